@@ -1,0 +1,75 @@
+// The PC BIOS services the program uses: video (INT 10h functions 01h, 03h
+// and teletype output), the equipment byte, and the keyboard buffer with its
+// read (INT 16h function 00h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace pc {
+
+class Machine;
+
+class Keyboard {
+ public:
+  // The keyboard side, fed by the host: a key as a BIOS key word (scan code
+  // in the high byte, character in the low byte; 0 or E0h for an extended
+  // key). Keys beyond the BIOS buffer's 15 wait in the keyboard's own queue,
+  // so nothing typed is lost.
+  void Type(std::uint16_t keyWord);
+  void Type(std::uint8_t character, std::uint8_t scanCode) { Type(static_cast<std::uint16_t>(scanCode << 8 | character)); }
+  // Ctrl-Break pressed: the keyboard interrupt puts a zero word into the
+  // buffer and raises INT 1Bh (which notes the break once the console is armed).
+  void CtrlBreak();
+  // What port 60h reads: the last scan code delivered (a release code, 80h or
+  // more, once no key is held).
+  void SetDataPort(std::uint8_t scanCode);
+  std::uint8_t dataPort() const;
+
+  // The BIOS side.
+  bool BufferEmpty() const;
+  std::uint16_t TakeKeyWord();  // precondition: !BufferEmpty()
+  void FlushBuffer();           // empties the BIOS buffer (DOS 0Ch)
+  std::size_t waiting() const;  // key words in the BIOS buffer and the queue
+
+  // Console (set up by the console initialisation).
+  void ArmBreak() { breakArmed_ = true; }
+  bool breakPending() const { return breakPending_; }
+  void ClearBreak() { breakPending_ = false; }
+
+ private:
+  void Refill();
+  static constexpr std::size_t kBiosBufferKeys = 15;
+  std::deque<std::uint16_t> bios_;
+  std::deque<std::uint16_t> queue_;
+  std::uint8_t dataPort_ = 0x9C;  // Enter released
+  bool breakArmed_ = false;
+  bool breakPending_ = false;
+};
+
+class Bios {
+ public:
+  explicit Bios(Machine& machine);
+
+  // INT 10h.
+  void ReadCursor(std::uint8_t& startLine, std::uint8_t& endLine, std::uint8_t& row, std::uint8_t& column);  // 03h, page 0
+  void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);  // 01h
+  void Teletype(std::uint8_t character);  // 0Eh, page 0, at the cursor
+  void SetCursorPosition(std::uint8_t row, std::uint8_t column);      // 02h, page 0
+  std::uint8_t videoMode() const;         // 0Fh
+  void SetVideoMode(std::uint8_t mode);   // 00h (only 3 is modelled)
+
+  std::uint8_t equipmentByte() const;
+  void SetEquipmentByte(std::uint8_t value);
+
+  // INT 16h function 00h: waits (letting emulated time pass through the host)
+  // until a key word is in the buffer and takes it.
+  std::uint16_t ReadKey();
+
+ private:
+  Machine& machine_;
+  // cursor shape and position as the BIOS data area keeps them, video mode,
+  // equipment byte
+};
+
+}  // namespace pc

@@ -1,0 +1,98 @@
+// The emulated PC: a VGA adapter in colour text mode, the PC BIOS services the
+// program uses, the keyboard, and DOS's file services over the host's current
+// directory. The program reaches it only through the platform operations
+// (platform/emulated); the Linux runner and its front ends drive it through
+// this class and a Host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+class Machine;
+class Vga;
+class Bios;
+class Keyboard;
+class Dos;
+
+// Thrown out of the program's call into the machine when the program ends
+// (DOS function 4Ch, Ctrl-Break, or the host ending the run).
+struct ProgramEnded {
+  int exitCode;
+};
+
+// What surrounds the emulated PC: how its time relates to the wall clock,
+// where its keys come from, and who looks at its frames. All calls come from
+// the one thread that runs the program.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Emulated time is about to reach `when`. A real-clock host sleeps until the
+  // wall clock gets there (taking input meanwhile); a virtual-clock host
+  // returns at once.
+  virtual void Pace(Machine& machine, Dots when) { (void)machine; (void)when; }
+  // A vertical retrace has begun: `frame` is the new frame's number. Keys of
+  // scripted type-ahead are typed here.
+  virtual void RetraceStarted(Machine& machine, std::uint64_t frame) { (void)machine; (void)frame; }
+  // The displayed part of frame `frame` begins: the latched start address and
+  // preset row scan are in force, the picture can be taken.
+  virtual void FrameShown(Machine& machine, std::uint64_t frame) { (void)machine; (void)frame; }
+  // The program waits for a key and none is waiting. The host must type one,
+  // let emulated time pass (AdvanceTo), or end the run by throwing.
+  virtual void KeyboardIdle(Machine& machine) = 0;
+};
+
+struct MachineConfig {
+  std::uint8_t equipmentByte = 0x2D;  // one floppy, 80x25 colour (bits 4-5 = 10b)
+};
+
+class Machine {
+ public:
+  Machine(Host& host, MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Vga& vga();
+  Bios& bios();
+  Keyboard& keyboard();
+  Dos& dos();
+  Host& host();
+
+  // Time. Port accesses cost kPortAccessDots each; AdvanceTo runs the frame
+  // clock up to `when`, latching the CRTC and calling the host at every
+  // retrace start and display start on the way.
+  Dots now() const;
+  std::uint64_t frame() const;  // 0 at start, +1 at each retrace start
+  void AdvanceTo(Dots when);
+  void Spend(Dots dots);  // the cost of an operation: AdvanceTo(now() + dots)
+
+  // The processor's view: traced, timed 8-bit port access.
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+  bool interruptsEnabled() const;
+  void SetInterruptsEnabled(bool enabled);
+
+  // Ends the program: traces "exit N" and throws ProgramEnded.
+  [[noreturn]] void Exit(int code);
+
+  // The event trace (one line per event, each "FRAME text"); off when unset.
+  void SetTrace(std::function<void(const std::string& line)> sink);
+  bool tracing() const;
+  void Trace(const std::string& text);  // prefixes the current frame number
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The machine the platform operations act on while the program runs.
+// RunProgram installs it, calls the program's entry and returns its exit code.
+int RunProgram(Machine& machine);
+
+}  // namespace pc
