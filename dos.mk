@@ -1,0 +1,63 @@
+# The real DOS program, ZENOBRA.COM, and its tests in DOSBox. Included by the
+# top-level Makefile; paths are relative to the top of the tree.
+#
+#   make dos        build/dos/ZENOBRA.COM (and the test helper TESTRUN.COM)
+#   make run-dos    DOSBox on ZENOBRA.COM, the current directory as drive C:
+#   make test-dos   the DOSBox sessions (needs Xvfb, xdotool, ImageMagick,
+#                   DOSBox, dosfstools, mtools and the headless runner)
+
+DOS_TOP := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
+DOS_OUT := $(DOS_TOP)/build/dos
+
+DOS_CXX ?= g++
+DOS_OBJCOPY ?= objcopy
+# The machine's own compiler, made to emit 32-bit code that runs in real
+# mode (.code16gcc) and uses no instruction past the 386.
+DOS_CXXFLAGS := $(DOS_EXTRA) -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -fno-rtti \
+  -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
+  -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mregparm=3 \
+  -mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -ffunction-sections -fdata-sections \
+  -Wall -Wextra -I$(DOS_TOP)/src
+DOS_LDFLAGS := $(DOS_EXTRA) -m16 -nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+# The 64 KiB segment holds image, BSS and this much stack.
+DOS_STACK := 0x1000
+DOS_SIZE_GOAL := 16384
+
+DOS_PROGRAM_SOURCES := $(wildcard $(DOS_TOP)/src/shell/*.cpp $(DOS_TOP)/src/display/*.cpp \
+  $(DOS_TOP)/src/forms/*.cpp)
+DOS_PLATFORM_SOURCES := $(wildcard $(DOS_TOP)/src/platform/dos/*.cpp $(DOS_TOP)/src/platform/dos/*.S)
+DOS_LINKER_SCRIPT := $(DOS_TOP)/src/platform/dos/com.ld
+
+dos_objects = $(patsubst $(DOS_TOP)/%,$(DOS_OUT)/obj/%.o,$(1))
+DOS_PLATFORM_OBJECTS := $(call dos_objects,$(DOS_PLATFORM_SOURCES))
+DOS_PROGRAM_OBJECTS := $(call dos_objects,$(DOS_PROGRAM_SOURCES))
+
+$(DOS_OUT)/obj/%.cpp.o: $(DOS_TOP)/%.cpp
+	@mkdir -p $(@D)
+	$(DOS_CXX) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
+
+$(DOS_OUT)/obj/%.S.o: $(DOS_TOP)/%.S
+	@mkdir -p $(@D)
+	$(DOS_CXX) -m16 -march=i386 -c $< -o $@
+
+-include $(wildcard $(DOS_OUT)/obj/*/*.d $(DOS_OUT)/obj/*/*/*.d $(DOS_OUT)/obj/*/*/*/*.d)
+
+# dos_link(output, objects): link at 100h, copy out the flat image, check
+# that image, BSS and stack fit the segment (the linker script asserts it).
+define dos_link
+	$(DOS_CXX) $(DOS_CXXFLAGS) $(DOS_LDFLAGS) -T $(DOS_LINKER_SCRIPT) -Wl,--defsym=__stack_size=$(DOS_STACK) \
+	  -Wl,-Map=$(basename $(1)).map -o $(basename $(1)).elf $(2)
+	$(DOS_OBJCOPY) -O binary -j .text $(basename $(1)).elf $(1)
+endef
+
+$(DOS_OUT)/ZENOBRA.COM: $(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LINKER_SCRIPT)
+	$(call dos_link,$@,$(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS))
+	@size=$$(stat -c %s $@); \
+	 echo "ZENOBRA.COM: $$size bytes (goal $(DOS_SIZE_GOAL))"; \
+	 if [ $$size -gt $(DOS_SIZE_GOAL) ]; then echo "ZENOBRA.COM: over the size goal by $$((size - $(DOS_SIZE_GOAL))) bytes"; fi
+
+.PHONY: dos run-dos test-dos
+dos: $(DOS_OUT)/ZENOBRA.COM
+
+run-dos: $(DOS_OUT)/ZENOBRA.COM
+	dosbox -c "mount c \"$(CURDIR)\"" -c "c:" -c "$(abspath $(DOS_OUT))/ZENOBRA.COM" -c exit
