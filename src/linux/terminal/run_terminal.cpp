@@ -1,0 +1,71 @@
+// `zenobra --terminal` (and `zenobra` in a terminal): the program on the
+// emulated PC, shown in the terminal it was started from, on the real clock.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "linux/frontends.h"
+#include "linux/session.h"
+#include "linux/terminal/terminal_host.h"
+#include "linux/terminal/tty.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+
+namespace zenobra {
+
+int RunTerminal(const SessionOptions& options) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "zenobra: --terminal needs a terminal on standard input and output\n");
+    return 2;
+  }
+  terminal::Tty tty(STDIN_FILENO, STDOUT_FILENO);
+  terminal::Signals signals;
+  terminal::TerminalHost host(tty, signals, terminal::ColourModeFrom(std::getenv("COLORTERM")));
+
+  std::unique_ptr<Session> session;
+  try {
+    session = std::make_unique<Session>(options, host);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return 2;
+  }
+  // What the program writes to standard output (its run-time error line)
+  // would vanish with the alternate screen: it is shown once the terminal
+  // is back.
+  std::string heldOutput;
+  session->machine().dos().SetStdoutSink(
+      [&heldOutput](const char* text, std::size_t length) { heldOutput.append(text, length); });
+
+  std::string error;
+  if (!tty.Enter(error)) {
+    std::fprintf(stderr, "zenobra: %s\n", error.c_str());
+    return 2;
+  }
+  int code = 0;
+  std::string problem;
+  try {
+    code = session->Run();
+  } catch (const pc::ProgramEnded& ended) {
+    code = ended.exitCode;
+    try {
+      session->Finish();
+    } catch (const std::exception& failure) {
+      problem = failure.what();
+    }
+  } catch (const std::exception& failure) {
+    problem = failure.what();
+    code = 1;
+  }
+  tty.Leave();
+
+  std::fwrite(heldOutput.data(), 1, heldOutput.size(), stdout);
+  std::fflush(stdout);
+  if (!problem.empty()) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
+  return code;
+}
+
+}  // namespace zenobra

@@ -1,0 +1,70 @@
+// The terminal on standard input and output while the program is shown on
+// it, and the signals that concern it.
+//
+// Every way out must leave the terminal as it was found: the primary screen,
+// the cursor shown, colours reset, bracketed paste off and the saved
+// terminal settings (cooked mode). Leave does it on ordinary ways out; the
+// handlers of the crash signals do the same with write and tcsetattr only,
+// then let the signal take its default course.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zenobra::terminal {
+
+class Tty {
+ public:
+  Tty(int inputFd, int outputFd) : input_(inputFd), output_(outputFd) {}
+  ~Tty() { Leave(); }
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Saves the settings, sets raw mode, switches to the alternate screen,
+  // hides the cursor and turns on bracketed paste. False (with `error` set)
+  // when the input is no terminal.
+  bool Enter(std::string& error);
+  // Puts everything back as Enter found it; does nothing when not entered.
+  void Leave();
+  bool entered() const;
+
+  // The terminal's size in cells; false when it cannot be had.
+  bool Size(int& columns, int& rows) const;
+  // Writes all of `bytes`; false when the terminal has gone.
+  bool Write(const std::string& bytes) const;
+  // Reads what is waiting (call after poll reports input): the number of
+  // bytes, 0 when the terminal has hung up, -1 for nothing after all.
+  long Read(std::uint8_t* buffer, std::size_t size) const;
+
+  int inputFd() const { return input_; }
+  int outputFd() const { return output_; }
+
+ private:
+  int input_;
+  int output_;
+};
+
+// Signals noted for the host's poll loop. A pipe written by the handlers
+// wakes the poll, so no signal waits for the next timeout.
+class Signals {
+ public:
+  Signals();   // installs the handlers
+  ~Signals();  // puts the previous ones back
+  Signals(const Signals&) = delete;
+  Signals& operator=(const Signals&) = delete;
+
+  // Readable when a signal has been noted; poll it beside the terminal.
+  int wakeFd() const;
+
+  struct Noted {
+    bool interrupt = false;  // SIGINT: Ctrl-Break
+    bool terminate = false;  // SIGTERM or SIGHUP: end at once
+    bool resize = false;     // SIGWINCH
+    bool resumed = false;    // back from a suspend (SIGTSTP, then SIGCONT)
+  };
+  // The signals noted since the last call.
+  Noted Take();
+};
+
+}  // namespace zenobra::terminal
