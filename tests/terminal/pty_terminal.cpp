@@ -40,11 +40,26 @@ PtyTerminal::PtyTerminal(int columns, int rows) {
 }
 
 PtyTerminal::~PtyTerminal() {
+  if (master_ >= 0) {
+    stop_ = true;
+    reader_.join();
+    close(master_);
+  }
+  vterm_free(vterm_);
+  close(slave_);
+}
+
+void PtyTerminal::Type(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("writing to the pty failed");
+  }
+}
+
+void PtyTerminal::HangUp() {
   stop_ = true;
   reader_.join();
-  vterm_free(vterm_);
   close(master_);
-  close(slave_);
+  master_ = -1;
 }
 
 void PtyTerminal::Resize(int columns, int rows) {

@@ -24,6 +24,10 @@ class PtyTerminal {
 
   // The program's end of the terminal (the pty's slave side).
   int fd() const { return slave_; }
+  // Sends `bytes` as the terminal's keyboard would.
+  void Type(const std::string& bytes);
+  // The terminal goes away, as when its window is closed.
+  void HangUp();
   // Changes the size as a window resize does (the emulator follows).
   void Resize(int columns, int rows);
 

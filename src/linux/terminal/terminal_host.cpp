@@ -23,6 +23,10 @@ constexpr nanoseconds kPollInterval = std::chrono::milliseconds(5);
 // Frames more than a frame late are not drawn (the emulation catches up),
 // but one is drawn at least this often.
 constexpr nanoseconds kLongestUndrawn = std::chrono::milliseconds(50);
+// Further behind than this, the wall clock is not caught up with: after a
+// stall (a suspend, a terminal that took long to draw) the program goes on
+// at its own pace instead of rushing through the time it missed.
+constexpr nanoseconds kLongestLag = std::chrono::milliseconds(100);
 constexpr nanoseconds kEscapeWait = std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs);
 
 // The dot clock is 28.322 MHz: a dot is 10^9 / 28322000 = 500000 / 14161 ns.
@@ -56,7 +60,11 @@ void TerminalHost::Pace(pc::Machine& machine, pc::Dots when) {
   Start(machine);
   if (when <= paced_) return;
   const Clock::time_point now = Clock::now();
-  const Clock::time_point target = WallTime(when);
+  Clock::time_point target = WallTime(when);
+  if (now - target > kLongestLag) {
+    wallStart_ += now - target;
+    target = now;
+  }
   if (target <= now + kRunAhead) {
     paced_ = std::max(when, TimeToDots(now + kRunAhead - wallStart_));
     if (now - lastPoll_ >= kPollInterval) Service(machine, now);
@@ -122,10 +130,9 @@ void TerminalHost::Type(pc::Machine& machine) {
       keyboard.CtrlBreak();
       continue;
     }
+    // A terminal tells no key releases: the keyboard takes each key as let
+    // go at once, and port 60h reads its release code.
     keyboard.Type(key);
-    // A terminal tells no key releases: port 60h reads as if each key was
-    // let go at once.
-    if ((key >> 8) != 0) keyboard.SetDataPort(static_cast<std::uint8_t>((key >> 8) | 0x80));
   }
   keys_.clear();
 }

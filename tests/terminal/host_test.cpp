@@ -1,0 +1,119 @@
+// The terminal host driving a machine over a pty: keys from the terminal in
+// the machine's keyboard, signals as Ctrl-Break or the end of the run,
+// frames on the terminal as they are shown.
+#include "linux/terminal/terminal_host.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <string>
+
+#include "pc/bios.h"
+#include "pc/vga.h"
+#include "pty_terminal.h"
+
+namespace zenobra::terminal {
+namespace {
+
+struct HostRig : ::testing::Test {
+  HostRig() : pty(80, 25), tty(pty.fd(), pty.fd()), host(tty, signals, ColourMode::TrueColour), machine(host) {
+    std::string error;
+    EXPECT_TRUE(tty.Enter(error)) << error;
+  }
+  ~HostRig() override { tty.Leave(); }
+
+  // Lets frames pass, as the BIOS does while it waits for a key, until
+  // `done` holds; at most two seconds of them.
+  bool IdleUntil(const std::function<bool()>& done) {
+    for (int frame = 0; frame < 140; ++frame) {
+      if (done()) return true;
+      host.KeyboardIdle(machine);
+    }
+    return done();
+  }
+
+  PtyTerminal pty;
+  Tty tty;
+  Signals signals;
+  TerminalHost host;
+  pc::Machine machine;
+};
+
+TEST_F(HostRig, TerminalKeysReachTheKeyboardAsKeyWords) {
+  pty.Type("a\x1b[A\xc3\xa9\r");
+  pty.Type("\x1b");  // a lone Esc, taken as the key once its timer ends
+  pc::Keyboard& keyboard = machine.keyboard();
+  ASSERT_TRUE(IdleUntil([&] { return keyboard.waiting() == 5; }));
+  std::string got;
+  const std::uint16_t expected[] = {0x1E61, 0x4800, 0x0082, 0x1C0D, 0x011B};
+  for (std::uint16_t word : expected) {
+    ASSERT_FALSE(keyboard.BufferEmpty());
+    EXPECT_EQ(keyboard.TakeKeyWord(), word);
+  }
+  EXPECT_EQ(keyboard.dataPort(), 0x81) << "port 60h: Esc released";
+}
+
+TEST_F(HostRig, CtrlCAndSigintAreCtrlBreak) {
+  pc::Keyboard& keyboard = machine.keyboard();
+  keyboard.ArmBreak();
+  pty.Type("\x03");
+  ASSERT_TRUE(IdleUntil([&] { return keyboard.breakPending(); }));
+  EXPECT_EQ(keyboard.TakeKeyWord(), 0x0000) << "the zero word of Ctrl-Break";
+
+  keyboard.ClearBreak();
+  raise(SIGINT);
+  ASSERT_TRUE(IdleUntil([&] { return keyboard.breakPending(); }));
+}
+
+TEST_F(HostRig, SigtermAndSighupEndTheRunWithExitCode255) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    raise(signal);
+    int code = -1;
+    try {
+      IdleUntil([] { return false; });
+    } catch (const pc::ProgramEnded& ended) {
+      code = ended.exitCode;
+    }
+    EXPECT_EQ(code, 255) << "signal " << signal;
+  }
+}
+
+TEST_F(HostRig, TerminalThatGoesAwayEndsTheRun) {
+  pty.HangUp();
+  int code = -1;
+  try {
+    IdleUntil([] { return false; });
+  } catch (const pc::ProgramEnded& ended) {
+    code = ended.exitCode;
+  }
+  EXPECT_EQ(code, 255);
+}
+
+TEST_F(HostRig, FramesAreDrawnAndFollowResizes) {
+  const char text[] = "ZENOBRA";
+  for (int i = 0; text[i] != '\0'; ++i) {
+    machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2), static_cast<std::uint8_t>(text[i]));
+    machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2 + 1), 0x0B);
+  }
+  for (int i = 0; i < 3; ++i) host.KeyboardIdle(machine);
+  EXPECT_EQ(pty.Settle().empty(), false);
+  EXPECT_EQ(pty.Row(0).substr(0, 7), "ZENOBRA");
+  for (int i = 0; i < 30; ++i) host.KeyboardIdle(machine);
+  EXPECT_EQ(pty.Settle(), "") << "an unchanged screen sends nothing";
+
+  pty.Resize(70, 20);
+  raise(SIGWINCH);
+  for (int i = 0; i < 10; ++i) host.KeyboardIdle(machine);
+  pty.Settle();
+  EXPECT_NE(pty.Row(0).find("enlarge"), std::string::npos) << pty.Row(0);
+
+  pty.Resize(80, 25);
+  raise(SIGWINCH);
+  for (int i = 0; i < 10; ++i) host.KeyboardIdle(machine);
+  pty.Settle();
+  EXPECT_EQ(pty.Row(0).substr(0, 7), "ZENOBRA");
+}
+
+}  // namespace
+}  // namespace zenobra::terminal
