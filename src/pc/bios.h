@@ -58,6 +58,9 @@ class Bios {
   void SetCursorPosition(std::uint8_t row, std::uint8_t column);      // 02h, page 0
   std::uint8_t videoMode() const;         // 0Fh
   void SetVideoMode(std::uint8_t mode);   // 00h (only 3 is modelled)
+  // The mode byte of the BIOS data area alone, as something other than this
+  // BIOS (a program of the past) may have left it.
+  void ForceVideoModeByte(std::uint8_t mode) { videoMode_ = mode; }
 
   std::uint8_t equipmentByte() const;
   void SetEquipmentByte(std::uint8_t value);
@@ -67,9 +70,20 @@ class Bios {
   std::uint16_t ReadKey();
 
  private:
+  void MoveHardwareCursor();
+  void ScrollUp();
+  std::uint16_t textSegment() const;
+
   Machine& machine_;
-  // cursor shape and position as the BIOS data area keeps them, video mode,
-  // equipment byte
+  // As the BIOS data area keeps them: the cursor type word at 40:60h (start
+  // and end line), the page-0 cursor position at 40:50h, the video mode at
+  // 40:49h and the low byte of the equipment word at 40:10h.
+  std::uint8_t cursorStart_ = 0x06;
+  std::uint8_t cursorEnd_ = 0x07;
+  std::uint8_t cursorRow_ = 0;
+  std::uint8_t cursorColumn_ = 0;
+  std::uint8_t videoMode_ = 0x03;
+  std::uint8_t equipment_ = 0x2D;
 };
 
 }  // namespace pc

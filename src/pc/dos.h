@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -40,10 +41,41 @@ class Dos {
   // tells a write fault (160) from a general failure (162) for EIO.
   static std::uint16_t ErrorFromErrno(int hostErrno, bool writing);
 
+  // Console input without echo, a byte at a time (INT 21h function 08h): an
+  // extended key (character 00h, or E0h with a scan code) gives 0 and keeps
+  // its scan code for the next call. A noted Ctrl-Break, found before the
+  // BIOS read or after it, empties the type-ahead, writes "^C" CR LF through
+  // the BIOS and ends the program with exit code 255. Each byte handed over
+  // is traced "key VV".
+  std::uint8_t ReadKeyByte();
+  // Function 0Ch with AL = 0: empties the type-ahead. Traced "flush".
+  void FlushTypeAhead();
+
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
  private:
+  struct Injected {
+    Service service;
+    std::uint16_t error;
+    unsigned nth;
+  };
+  enum class Site { Open, Delete, Create, Write, Close };
+  // Counts the call and returns the error injected for it, or 0.
+  std::uint16_t InjectedFor(Service service);
+  void CheckBreak();
+  int HostFile(std::uint16_t handle) const;  // -1 when not open
+
   Machine& machine_;
-  // open host file descriptors by DOS handle (handles from 5 up), call
-  // counts and injected failures per service, last call site, stdout sink
+  std::map<std::uint16_t, int> files_;  // host file descriptor by DOS handle, from 5 up
+  std::map<Service, unsigned> calls_;
+  std::vector<Injected> injected_;
+  bool called_ = false;
+  Site lastSite_ = Site::Open;
+  std::function<void(const char*, std::size_t)> stdoutSink_;
+  bool scanCodeKept_ = false;
+  std::uint8_t keptScanCode_ = 0;
 };
 
 }  // namespace pc

@@ -49,6 +49,10 @@ class Host {
 
 struct MachineConfig {
   std::uint8_t equipmentByte = 0x2D;  // one floppy, 80x25 colour (bits 4-5 = 10b)
+  // The video mode the BIOS data area reports at start. The adapter's
+  // registers are always mode 3's; another number makes the console
+  // initialisation set mode 3 as it would on the hardware.
+  std::uint8_t videoMode = 0x03;
 };
 
 class Machine {
@@ -70,9 +74,20 @@ class Machine {
   Dots now() const;
   std::uint64_t frame() const;  // 0 at start, +1 at each retrace start
   void AdvanceTo(Dots when);
+  // Runs the clock to the next retrace start or display start, whichever
+  // comes first (what a halted processor waits for, at the least).
+  void AdvanceToNextEvent();
+  Dots nextEventTime() const;
   void Spend(Dots dots);  // the cost of an operation: AdvanceTo(now() + dots)
 
   // The processor's view: traced, timed 8-bit port access.
+  //
+  // Polling Input Status #1 (3DAh) costs no host time: a status read that
+  // directly follows another one (no other port access between) while the
+  // vertical state (retrace, vertical blanking) is still what that one saw
+  // first lets the clock run on to the next change of that state. A wait for
+  // the retrace thus takes a few reads; on the virtual clock the time jumps,
+  // on the real clock the host's Pace sleeps until then.
   std::uint8_t In(std::uint16_t port);
   void Out(std::uint16_t port, std::uint8_t value);
   bool interruptsEnabled() const;

@@ -30,6 +30,11 @@ class Vga {
   std::uint8_t In(std::uint16_t port, Dots now);
   void Out(std::uint16_t port, std::uint8_t value);
   static bool InRetrace(Dots now);
+  // The vertical part of Input Status #1 at `now` (bit 3 retrace, bit 0 for
+  // lines 400-448), and the next time it changes: lines 400, 412, 414 and the
+  // next frame's line 0.
+  static std::uint8_t VerticalStatus(Dots now);
+  static Dots NextVerticalStatusChange(Dots now);
 
   // Frame clock events, called by the machine.
   void LatchStartAddress();  // at retrace start
@@ -51,14 +56,88 @@ class Vga {
   // Host colour of text colour 0-15 through the palette registers and the DAC.
   std::uint32_t textColourRgb(int colour) const;
 
+ // Puts every register back to what a BIOS mode-3 set leaves (CRTC,
+  // sequencer, graphics and attribute controllers, DAC); with `clearMemory`
+  // the first 32 KiB of B800h are filled with blanks in attribute 07h, as the
+  // mode set does unless bit 7 of its mode number is set.
+  void ResetToMode3(bool clearMemory);
+
+  // Attribute controller state that the picture depends on.
+  bool paletteAddressSource() const { return (attrIndex_ & 0x20) != 0; }  // 0: screen blanked
+  std::uint8_t attributeRegister(std::uint8_t index) const { return attr_[index & 0x1F]; }
+  // The DAC register (after the pixel mask) that text colour 0-15 ends in.
+  std::uint8_t dacIndexOfColour(int colour) const;
+  std::uint16_t cursorLocation() const { return static_cast<std::uint16_t>(crtc_[0x0E] << 8 | crtc_[0x0F]); }
+
  private:
-  // implementation state: memory, CRTC registers and index, latched values,
-  // attribute controller registers, index and flip-flop, DAC registers,
-  // read/write indexes and component steps, pixel mask, host colour cache.
-  struct Impl;
+  // Port handlers, one per register port (vga_crtc.cpp, vga_attr.cpp,
+  // vga_dac.cpp, vga_seq.cpp, vga_gfx.cpp, vga_misc.cpp).
+  void write_p3d4(std::uint8_t value);
+  std::uint8_t read_p3d4() const;
+  void write_p3d5(std::uint8_t value);
+  std::uint8_t read_p3d5() const;
+  void write_p3c0(std::uint8_t value);
+  std::uint8_t read_p3c0() const;
+  std::uint8_t read_p3c1() const;
+  void write_p3c6(std::uint8_t value);
+  std::uint8_t read_p3c6() const;
+  void write_p3c7(std::uint8_t value);
+  std::uint8_t read_p3c7() const;
+  void write_p3c8(std::uint8_t value);
+  std::uint8_t read_p3c8() const;
+  void write_p3c9(std::uint8_t value);
+  std::uint8_t read_p3c9();
+  void write_p3c4(std::uint8_t value);
+  std::uint8_t read_p3c4() const;
+  void write_p3c5(std::uint8_t value);
+  std::uint8_t read_p3c5() const;
+  void write_p3ce(std::uint8_t value);
+  std::uint8_t read_p3ce() const;
+  void write_p3cf(std::uint8_t value);
+  std::uint8_t read_p3cf() const;
+  void write_p3c2(std::uint8_t value);
+  std::uint8_t read_p3cc() const;
+  std::uint8_t read_p3da(Dots now);
+  void UpdateDacRgb(int index);
+  // Each unit's mode-3 state, from its own file.
+  void ResetCrtc();
+  void ResetAttr();
+  void ResetDac();
+  void ResetSeq();
+  void ResetGfx();
+
   std::array<std::uint8_t, kSegmentBytes> colourMemory_{};
   std::array<std::uint8_t, kSegmentBytes> monoMemory_{};
-  // ... (the implementer completes the private members)
+
+  // CRT controller (vga_crtc.cpp).
+  std::uint8_t crtcIndex_ = 0;
+  std::array<std::uint8_t, 256> crtc_{};
+  std::uint16_t latchedStartAddress_ = 0;
+  std::uint8_t latchedRowScan_ = 0;
+
+  // Attribute controller (vga_attr.cpp): index register with the palette
+  // address source bit, and the flip-flop choosing index or data for 3C0h.
+  std::uint8_t attrIndex_ = 0x20;
+  bool attrDataNext_ = false;
+  std::array<std::uint8_t, 32> attr_{};
+
+  // DAC (vga_dac.cpp): registers as 6-bit levels, the host colour of each,
+  // the read and write indexes, the R/G/B step shared by both, the mode of
+  // the last index write, and the pixel mask.
+  std::array<std::array<std::uint8_t, 3>, 256> dac_{};
+  std::array<std::uint32_t, 256> dacRgb_{};
+  std::uint8_t dacReadIndex_ = 0;
+  std::uint8_t dacWriteIndex_ = 0;
+  std::uint8_t dacStep_ = 0;
+  bool dacReading_ = false;
+  std::uint8_t pixelMask_ = 0xFF;
+
+  // Sequencer, graphics controller, miscellaneous output (kept as written).
+  std::uint8_t seqIndex_ = 0;
+  std::array<std::uint8_t, 8> seq_{};
+  std::uint8_t gfxIndex_ = 0;
+  std::array<std::uint8_t, 16> gfx_{};
+  std::uint8_t miscOutput_ = 0x67;
 };
 
 // The picture a VGA monitor shows for the current frame: 720x400 dots, 9x16

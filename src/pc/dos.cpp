@@ -1,0 +1,316 @@
+// DOS's file services, standard output and console input over the host.
+//
+// Files are real files in the host process's current directory, under the
+// names the program gives. DOS's read-only attribute is a file whose owner
+// has no write permission: DOS refuses to delete or re-create it (error 5)
+// whoever runs the process, so the mode bits are checked here before the
+// host is asked (root could unlink or truncate it).
+#include "pc/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "pc/bios.h"
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+// DOS error numbers (INT 21h, AX with carry set).
+enum : std::uint16_t {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,
+  kFileExists = 80,
+};
+// Critical errors (INT 24h codes), failed rather than asked: 150 + code.
+enum : std::uint16_t {
+  kCriticalWriteProtected = 150 + 0x00,
+  kCriticalNotReady = 150 + 0x02,
+  kCriticalWriteFault = 150 + 0x0A,
+  kCriticalGeneralFailure = 150 + 0x0C,
+};
+
+constexpr std::uint16_t kFirstFileHandle = 5;  // 0-4: the standard devices
+constexpr std::size_t kMaxOpenFiles = 15;       // the PSP's 20 handles less the standard five
+constexpr std::uint16_t kStdoutHandle = 1;
+
+// Where each service is called from, for the run-time error line.
+constexpr std::uint16_t kCodeSegment = 0x0001;
+constexpr std::uint16_t kSiteOffset[] = {0x002E, 0x0041, 0x0056, 0x0075, 0x0092};
+
+// Bytes outside the printable ASCII range as \xHH, so a trace line stays one line.
+std::string Printable(const char* text, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c > 126) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string Printable(const std::string& text) { return Printable(text.data(), text.size()); }
+
+bool ReadOnly(const struct stat& status) { return S_ISREG(status.st_mode) && !(status.st_mode & S_IWUSR); }
+
+}  // namespace
+
+Dos::Dos(Machine& machine) : machine_(machine) {}
+
+Dos::~Dos() {
+  for (const auto& file : files_) ::close(file.second);
+}
+
+// The host's errors in DOS's terms:
+//   ENOENT                                2  file not found
+//   ENOTDIR, ENAMETOOLONG, ELOOP, EINVAL  3  path not found (no such path,
+//                                            or a name DOS could not hold)
+//   EMFILE, ENFILE                        4  too many open files
+//   EACCES, EPERM, EISDIR, ETXTBSY,       5  access denied (also a directory
+//   EBUSY, ENOSPC, EDQUOT, EFBIG             in the way, or no room for a new
+//                                            directory entry, as DOS reports
+//                                            a full directory on create)
+//   EBADF                                 6  invalid handle
+//   ENOMEM                                8  insufficient memory
+//   EEXIST                                80 file exists
+//   EROFS                                 150 critical: write-protected disk
+//   ENXIO, ENODEV, ENOMEDIUM              152 critical: drive not ready
+//   EIO                                   160 critical: write fault (writing),
+//                                         162 general failure (otherwise)
+//   anything else                         162 critical: general failure
+// A write that the disk cuts short (ENOSPC, EDQUOT, EFBIG) is not an error
+// in DOS: Write reports the count taken instead.
+std::uint16_t Dos::ErrorFromErrno(int hostErrno, bool writing) {
+  switch (hostErrno) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY:
+    case ENOSPC: case EDQUOT: case EFBIG: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kInsufficientMemory;
+    case EEXIST: return kFileExists;
+    case EROFS: return kCriticalWriteProtected;
+    case ENXIO: case ENODEV: case ENOMEDIUM: return kCriticalNotReady;
+    case EIO: return writing ? kCriticalWriteFault : kCriticalGeneralFailure;
+    default: return kCriticalGeneralFailure;
+  }
+}
+
+void Dos::InjectFailure(Service service, std::uint16_t error, unsigned nth) {
+  injected_.push_back({service, error, nth});
+}
+
+std::uint16_t Dos::InjectedFor(Service service) {
+  const unsigned call = ++calls_[service];
+  for (const Injected& failure : injected_) {
+    if (failure.service == service && (failure.nth == 0 || failure.nth == call)) return failure.error;
+  }
+  return 0;
+}
+
+int Dos::HostFile(std::uint16_t handle) const {
+  const auto found = files_.find(handle);
+  return found == files_.end() ? -1 : found->second;
+}
+
+void Dos::LastCallSite(std::uint16_t& segment, std::uint16_t& offset) const {
+  segment = called_ ? kCodeSegment : 0;
+  offset = called_ ? kSiteOffset[static_cast<int>(lastSite_)] : 0;
+}
+
+std::uint16_t Dos::Open(const std::string& name, std::uint16_t& handle) {
+  called_ = true;
+  lastSite_ = Site::Open;
+  std::uint16_t error = 0;
+  if (files_.size() >= kMaxOpenFiles) {
+    error = kTooManyOpenFiles;
+  } else {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0) {
+      error = ErrorFromErrno(errno, false);
+    } else if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+      error = kAccessDenied;  // DOS opens no directory as a file
+      ::close(fd);
+    } else {
+      handle = kFirstFileHandle;
+      while (files_.count(handle)) ++handle;
+      files_[handle] = fd;
+    }
+  }
+  if (machine_.tracing()) machine_.Trace("dos open " + Printable(name) + " -> " + std::to_string(error));
+  return error;
+}
+
+std::uint16_t Dos::Delete(const std::string& name) {
+  called_ = true;
+  lastSite_ = Site::Delete;
+  std::uint16_t error = InjectedFor(Service::Delete);
+  if (error == 0) {
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0) {
+      error = ErrorFromErrno(errno, false);
+    } else if (S_ISDIR(status.st_mode) || ReadOnly(status)) {
+      error = kAccessDenied;
+    } else if (::unlink(name.c_str()) != 0) {
+      error = ErrorFromErrno(errno, false);
+    }
+  }
+  if (machine_.tracing()) machine_.Trace("dos delete " + Printable(name) + " -> " + std::to_string(error));
+  return error;
+}
+
+std::uint16_t Dos::Create(const std::string& name, std::uint16_t& handle) {
+  called_ = true;
+  lastSite_ = Site::Create;
+  std::uint16_t error = InjectedFor(Service::Create);
+  struct stat status;
+  if (error != 0) {
+  } else if (files_.size() >= kMaxOpenFiles) {
+    error = kTooManyOpenFiles;
+  } else if (::stat(name.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || ReadOnly(status))) {
+    error = kAccessDenied;
+  } else {
+    // Ordinary attributes: the host's 0666 less the umask.
+    const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = ErrorFromErrno(errno, false);
+    } else {
+      handle = kFirstFileHandle;
+      while (files_.count(handle)) ++handle;
+      files_[handle] = fd;
+    }
+  }
+  if (machine_.tracing()) machine_.Trace("dos create " + Printable(name) + " -> " + std::to_string(error));
+  return error;
+}
+
+std::uint16_t Dos::Write(std::uint16_t handle, const std::uint8_t* data, std::uint16_t count, std::uint16_t& written) {
+  called_ = true;
+  lastSite_ = Site::Write;
+  written = 0;
+  std::uint16_t error = InjectedFor(Service::Write);
+  const int fd = HostFile(handle);
+  if (error != 0) {
+  } else if (handle == kStdoutHandle) {
+    WriteStdout(reinterpret_cast<const char*>(data), count);
+    written = count;
+  } else if (fd < 0) {
+    error = kInvalidHandle;
+  } else if (count == 0) {
+    // A write of nothing sets the file's end at the file pointer.
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(fd, at) != 0) error = ErrorFromErrno(errno, true);
+  } else {
+    std::size_t taken = 0;
+    while (taken < count) {
+      const ssize_t n = ::write(fd, data + taken, count - taken);
+      if (n > 0) {
+        taken += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // A full disk or a file-size limit: the count taken tells it.
+      if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      error = ErrorFromErrno(errno, true);
+      break;
+    }
+    if (error == 0) written = static_cast<std::uint16_t>(taken);
+  }
+  if (machine_.tracing()) {
+    machine_.Trace("dos write " + std::to_string(count) + " -> " +
+                   (error ? "err " + std::to_string(error) : std::to_string(written)));
+  }
+  return error;
+}
+
+std::uint16_t Dos::Close(std::uint16_t handle) {
+  called_ = true;
+  lastSite_ = Site::Close;
+  std::uint16_t error = InjectedFor(Service::Close);
+  const int fd = HostFile(handle);
+  if (error != 0) {
+  } else if (fd < 0) {
+    error = kInvalidHandle;
+  } else {
+    files_.erase(handle);
+    if (::close(fd) != 0 && errno != EINTR) error = ErrorFromErrno(errno, false);
+  }
+  if (machine_.tracing()) machine_.Trace("dos close -> " + std::to_string(error));
+  return error;
+}
+
+void Dos::SetStdoutSink(std::function<void(const char*, std::size_t)> sink) { stdoutSink_ = std::move(sink); }
+
+void Dos::WriteStdout(const char* text, std::size_t length) {
+  if (machine_.tracing()) machine_.Trace("stdout " + Printable(text, length));
+  if (stdoutSink_) {
+    stdoutSink_(text, length);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void Dos::FlushTypeAhead() {
+  if (machine_.tracing()) machine_.Trace("flush");
+  scanCodeKept_ = false;
+  machine_.keyboard().FlushBuffer();
+}
+
+// DOS's answer to a Ctrl-Break at a console read: the type-ahead goes, "^C"
+// and a line break are echoed through the BIOS, and the program ends.
+void Dos::CheckBreak() {
+  Keyboard& keyboard = machine_.keyboard();
+  if (!keyboard.breakPending()) return;
+  keyboard.ClearBreak();
+  FlushTypeAhead();
+  for (const char c : {'^', 'C', '\r', '\n'}) machine_.bios().Teletype(static_cast<std::uint8_t>(c));
+  machine_.Exit(255);
+}
+
+std::uint8_t Dos::ReadKeyByte() {
+  CheckBreak();
+  std::uint8_t byte;
+  if (scanCodeKept_) {
+    scanCodeKept_ = false;
+    byte = keptScanCode_;
+  } else {
+    const std::uint16_t keyWord = machine_.bios().ReadKey();
+    CheckBreak();
+    byte = static_cast<std::uint8_t>(keyWord);
+    const std::uint8_t scanCode = static_cast<std::uint8_t>(keyWord >> 8);
+    if (byte == 0x00 || (byte == 0xE0 && scanCode != 0)) {
+      byte = 0;
+      scanCodeKept_ = true;
+      keptScanCode_ = scanCode;
+    }
+  }
+  if (machine_.tracing()) {
+    char text[8];
+    std::snprintf(text, sizeof text, "key %02X", byte);
+    machine_.Trace(text);
+  }
+  return byte;
+}
+
+}  // namespace pc
