@@ -1,0 +1,94 @@
+// CPU time of `zenobra --window` under Xvfb, as a share of one core: idle
+// in the menu, and during the fade to black that Esc starts (183 frames, a
+// new palette every frame). Run with the path of zenobra; each SDL render
+// driver named after it is measured in turn (default: SDL's own choice and
+// the software renderer).
+//
+//   window_cpu ./zenobra [opengl] [software] ...
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xvfb.h"
+
+using namespace zenobra::testing;
+using std::chrono::milliseconds;
+
+namespace {
+
+// User and system time of a process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The share of one core `pid` used over `span`.
+double CpuShare(pid_t pid, milliseconds span) {
+  const double before = CpuSeconds(pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return (CpuSeconds(pid) - before) / wall;
+}
+
+bool Measure(const std::string& zenobra, const std::string& driver) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) {
+    std::fprintf(stderr, "%s\n", xvfb.error().c_str());
+    return false;
+  }
+  const std::string directory = MakeTempDirectory();
+  if (!driver.empty()) setenv("SDL_RENDER_DRIVER", driver.c_str(), 1);
+  Process window({zenobra, "--window", "--scale", "1"}, {directory, xvfb.display()});
+  unsetenv("SDL_RENDER_DRIVER");
+  std::string id;
+  const bool found = WaitFor(
+      [&] {
+        const Result search =
+            RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^ZENOBRA$"}, {directory, xvfb.display()},
+                milliseconds(5000));
+        id = search.out.substr(0, search.out.find('\n'));
+        return search.status == 0 && !id.empty();
+      },
+      milliseconds(15000), milliseconds(50));
+  if (!found) {
+    std::fprintf(stderr, "no window\n");
+    return false;
+  }
+  RunCommand({"xdotool", "windowfocus", "--sync", id}, {directory, xvfb.display()}, milliseconds(5000));
+  std::this_thread::sleep_for(milliseconds(2000));  // the opening slide, then the menu
+  const double idle = CpuShare(window.pid(), milliseconds(10000));
+  RunCommand({"xdotool", "key", "Escape"}, {directory, xvfb.display()}, milliseconds(5000));
+  const double fade = CpuShare(window.pid(), milliseconds(2500));  // of the fade's 2.61 s
+  const std::optional<int> status = window.Wait(milliseconds(10000));
+  std::printf("%-10s menu idle %6.2f %% of a core, fade to black %6.2f %%  (exit %d)\n",
+              driver.empty() ? "(SDL's)" : driver.c_str(), idle * 100, fade * 100, status.value_or(-1));
+  return status == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s ZENOBRA [RENDER_DRIVER...]\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::string> drivers(argv + 2, argv + argc);
+  if (drivers.empty()) drivers = {"", "software"};
+  bool ok = true;
+  for (const std::string& driver : drivers) ok = Measure(argv[1], driver) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,345 @@
+#include "linux/window/pc_keyboard.h"
+
+#include "pc/bios.h"
+#include "pc/cp437.h"
+
+namespace zenobra {
+
+namespace {
+
+constexpr std::uint8_t kReleased = 0x80;  // port 60h: make code + 80h on release
+
+enum : std::uint8_t {
+  kEnter = 13,
+  kEsc = 27,
+  kBackspace = 8,
+  kTab = 9,
+  kScanEsc = 0x01,
+  kScanBackspace = 0x0E,
+  kScanTab = 0x0F,  // also Shift-Tab's extended code
+  kScanEnter = 0x1C,
+};
+
+bool Shift(const SDL_Keysym& key) { return (key.mod & KMOD_SHIFT) != 0; }
+bool Ctrl(const SDL_Keysym& key) { return (key.mod & KMOD_CTRL) != 0; }
+bool Alt(const SDL_Keysym& key) { return (key.mod & KMOD_ALT) != 0; }
+
+// The keypad's digit for Alt+digits, or -1.
+int KeypadDigit(SDL_Scancode scancode) {
+  if (scancode == SDL_SCANCODE_KP_0) return 0;
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return scancode - SDL_SCANCODE_KP_1 + 1;
+  return -1;
+}
+
+// Keys that exist on the keypad as digits and as cursor keys.
+bool KeypadDualKey(SDL_Scancode scancode) { return KeypadDigit(scancode) >= 0 || scancode == SDL_SCANCODE_KP_PERIOD; }
+
+// The grey cursor block and the function keys: extended keys, character 0.
+bool ExtendedKey(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_DELETE:
+      return true;
+    default:
+      return scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10;
+  }
+}
+
+// Ctrl with a key of the layout: the control code the BIOS gives, or 0.
+std::uint8_t ControlCode(SDL_Keycode keycode) {
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<std::uint8_t>(keycode - SDLK_a + 1);
+  switch (keycode) {
+    case SDLK_LEFTBRACKET:
+      return 0x1B;
+    case SDLK_BACKSLASH:
+      return 0x1C;
+    case SDLK_RIGHTBRACKET:
+      return 0x1D;
+    default:
+      return 0;
+  }
+}
+
+// The next code point of UTF-8 text, advancing `text`; U+FFFD for a
+// malformed sequence (which SDL does not send).
+std::uint32_t NextCodePoint(const unsigned char*& text) {
+  const unsigned lead = *text++;
+  int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  std::uint32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (; extra > 0; --extra) {
+    if ((*text & 0xC0) != 0x80) return 0xFFFD;
+    codePoint = codePoint << 6 | (*text++ & 0x3F);
+  }
+  return codePoint;
+}
+
+}  // namespace
+
+std::uint8_t PcScanCode(SDL_Scancode scancode) {
+  switch (scancode) {
+    // Letters, in SDL's alphabetical order.
+    case SDL_SCANCODE_A: return 0x1E;
+    case SDL_SCANCODE_B: return 0x30;
+    case SDL_SCANCODE_C: return 0x2E;
+    case SDL_SCANCODE_D: return 0x20;
+    case SDL_SCANCODE_E: return 0x12;
+    case SDL_SCANCODE_F: return 0x21;
+    case SDL_SCANCODE_G: return 0x22;
+    case SDL_SCANCODE_H: return 0x23;
+    case SDL_SCANCODE_I: return 0x17;
+    case SDL_SCANCODE_J: return 0x24;
+    case SDL_SCANCODE_K: return 0x25;
+    case SDL_SCANCODE_L: return 0x26;
+    case SDL_SCANCODE_M: return 0x32;
+    case SDL_SCANCODE_N: return 0x31;
+    case SDL_SCANCODE_O: return 0x18;
+    case SDL_SCANCODE_P: return 0x19;
+    case SDL_SCANCODE_Q: return 0x10;
+    case SDL_SCANCODE_R: return 0x13;
+    case SDL_SCANCODE_S: return 0x1F;
+    case SDL_SCANCODE_T: return 0x14;
+    case SDL_SCANCODE_U: return 0x16;
+    case SDL_SCANCODE_V: return 0x2F;
+    case SDL_SCANCODE_W: return 0x11;
+    case SDL_SCANCODE_X: return 0x2D;
+    case SDL_SCANCODE_Y: return 0x15;
+    case SDL_SCANCODE_Z: return 0x2C;
+    // The digit row, 1 to 9 then 0.
+    case SDL_SCANCODE_1: return 0x02;
+    case SDL_SCANCODE_2: return 0x03;
+    case SDL_SCANCODE_3: return 0x04;
+    case SDL_SCANCODE_4: return 0x05;
+    case SDL_SCANCODE_5: return 0x06;
+    case SDL_SCANCODE_6: return 0x07;
+    case SDL_SCANCODE_7: return 0x08;
+    case SDL_SCANCODE_8: return 0x09;
+    case SDL_SCANCODE_9: return 0x0A;
+    case SDL_SCANCODE_0: return 0x0B;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;  // the same key on ISO keyboards
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+    case SDL_SCANCODE_F1: return 0x3B;
+    case SDL_SCANCODE_F2: return 0x3C;
+    case SDL_SCANCODE_F3: return 0x3D;
+    case SDL_SCANCODE_F4: return 0x3E;
+    case SDL_SCANCODE_F5: return 0x3F;
+    case SDL_SCANCODE_F6: return 0x40;
+    case SDL_SCANCODE_F7: return 0x41;
+    case SDL_SCANCODE_F8: return 0x42;
+    case SDL_SCANCODE_F9: return 0x43;
+    case SDL_SCANCODE_F10: return 0x44;
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
+    case SDL_SCANCODE_PRINTSCREEN: return 0x37;
+    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
+    // The keypad; its grey keys share the codes of their twins.
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_HOME: return 0x47;
+    case SDL_SCANCODE_UP: return 0x48;
+    case SDL_SCANCODE_PAGEUP: return 0x49;
+    case SDL_SCANCODE_LEFT: return 0x4B;
+    case SDL_SCANCODE_RIGHT: return 0x4D;
+    case SDL_SCANCODE_END: return 0x4F;
+    case SDL_SCANCODE_DOWN: return 0x50;
+    case SDL_SCANCODE_PAGEDOWN: return 0x51;
+    case SDL_SCANCODE_INSERT: return 0x52;
+    case SDL_SCANCODE_DELETE: return 0x53;
+    // Modifiers.
+    case SDL_SCANCODE_LCTRL: return 0x1D;
+    case SDL_SCANCODE_RCTRL: return 0x1D;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_LALT: return 0x38;
+    case SDL_SCANCODE_RALT: return 0x38;
+    case SDL_SCANCODE_LGUI: return 0x5B;
+    case SDL_SCANCODE_RGUI: return 0x5C;
+    case SDL_SCANCODE_APPLICATION: return 0x5D;
+    default: return 0;  // Pause sends no release code; the rest are not PC keys
+  }
+}
+
+std::uint8_t PcScanCodeOfX11Key(unsigned keycode) {
+  if (keycode < 8) return 0;
+  const unsigned code = keycode - 8;
+  // Linux numbers the main block and the keypad by their set 1 codes.
+  if (code >= 1 && code <= 88 && code != 84) return static_cast<std::uint8_t>(code);
+  switch (code) {
+    case 96: return 0x1C;   // keypad Enter
+    case 97: return 0x1D;   // right Ctrl
+    case 98: return 0x35;   // keypad /
+    case 99: return 0x37;   // Print Screen
+    case 100: return 0x38;  // right Alt
+    case 102: return 0x47;  // Home
+    case 103: return 0x48;  // Up
+    case 104: return 0x49;  // Page Up
+    case 105: return 0x4B;  // Left
+    case 106: return 0x4D;  // Right
+    case 107: return 0x4F;  // End
+    case 108: return 0x50;  // Down
+    case 109: return 0x51;  // Page Down
+    case 110: return 0x52;  // Insert
+    case 111: return 0x53;  // Delete
+    case 125: return 0x5B;  // left Windows key
+    case 126: return 0x5C;  // right Windows key
+    case 127: return 0x5D;  // menu key
+    default: return 0;
+  }
+}
+
+bool PcKeyboard::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      return KeyDown(event.key.keysym);
+    case SDL_KEYUP:
+      return KeyUp(event.key.keysym);
+    case SDL_TEXTINPUT:
+      return Text(event.text.text);
+    default:
+      return false;
+  }
+}
+
+// A typed key word leaves port 60h as the keys are: a key still held shows
+// its make code until SDL reports it released.
+void PcKeyboard::Type(std::uint8_t character, std::uint8_t scanCode) {
+  const std::uint8_t port = keyboard_.dataPort();
+  keyboard_.Type(character, scanCode);
+  keyboard_.SetDataPort(port);
+}
+
+bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
+  const SDL_Scancode scancode = key.scancode;
+  const std::uint8_t scanCode = PcScanCode(scancode);
+  if (scanCode != 0) keyboard_.SetDataPort(scanCode);
+  textScanCode_ = scanCode;
+  dropText_ = false;
+
+  if (Ctrl(key) && (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_CANCEL)) {
+    keyboard_.CtrlBreak();
+    return true;
+  }
+  const int digit = KeypadDigit(scancode);
+  if (Alt(key) && !Ctrl(key) && digit >= 0) {
+    // The BIOS keeps the code modulo 256 and types it when Alt goes up.
+    altCode_ = ((altCode_ < 0 ? 0 : altCode_) * 10 + digit) & 0xFF;
+    dropText_ = true;
+    return false;
+  }
+  if (!Alt(key)) altCode_ = -1;
+
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      Type(kEnter, kScanEnter);
+      return true;
+    case SDL_SCANCODE_ESCAPE:
+      Type(kEsc, kScanEsc);
+      return true;
+    case SDL_SCANCODE_BACKSPACE:
+      Type(kBackspace, kScanBackspace);
+      return true;
+    case SDL_SCANCODE_TAB:
+      if (Shift(key)) {
+        Type(0, kScanTab);
+      } else {
+        Type(kTab, kScanTab);
+      }
+      return true;
+    default:
+      break;
+  }
+  if (ExtendedKey(scancode)) {
+    Type(0, scanCode);
+    return true;
+  }
+  if (KeypadDualKey(scancode)) {
+    // Num Lock chooses digits, Shift turns the choice round for the key.
+    const bool digits = ((key.mod & KMOD_NUM) != 0) != Shift(key);
+    if (digits) return false;  // typed from its text
+    dropText_ = true;
+    if (scancode == SDL_SCANCODE_KP_5) return false;  // no cursor key there
+    Type(0, scanCode);
+    return true;
+  }
+  if (Ctrl(key) && !Alt(key)) {
+    const std::uint8_t code = ControlCode(key.sym);
+    if (code != 0) {
+      Type(code, scanCode);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
+  const std::uint8_t scanCode = PcScanCode(key.scancode);
+  if (scanCode != 0) keyboard_.SetDataPort(static_cast<std::uint8_t>(scanCode | kReleased));
+  if ((key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT) && altCode_ >= 0) {
+    const int code = altCode_;
+    altCode_ = -1;
+    if (code != 0) {  // the BIOS types nothing for a zero
+      Type(static_cast<std::uint8_t>(code), 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PcKeyboard::Text(const char* utf8) {
+  if (dropText_ || altCode_ >= 0) {
+    dropText_ = false;
+    return false;
+  }
+  bool typed = false;
+  for (auto text = reinterpret_cast<const unsigned char*>(utf8); *text != 0;) {
+    const int code = pc::UnicodeToCp437(NextCodePoint(text));
+    if (code < 0) continue;  // no form in code page 437
+    Type(static_cast<std::uint8_t>(code), textScanCode_);
+    textScanCode_ = 0;  // text beyond the first character came from no key
+    typed = true;
+  }
+  return typed;
+}
+
+}  // namespace zenobra

@@ -1,0 +1,362 @@
+// `zenobra --window` under Xvfb, typed at with xdotool: what the program
+// reads, writes and shows must be what the headless runner gives for the
+// same keys, pixel for pixel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xvfb.h"
+
+namespace zenobra::testing {
+namespace {
+
+const std::string kZenobra = ZENOBRA_BINARY;
+constexpr milliseconds kStartBound{15000};
+constexpr milliseconds kSessionBound{60000};
+constexpr milliseconds kPictureBound{15000};
+
+struct TraceLine {
+  unsigned long frame;
+  std::string text;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& path) {
+  std::vector<TraceLine> lines;
+  std::istringstream trace(ReadFile(path));
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    lines.push_back({std::stoul(line.substr(0, space)), line.substr(space + 1)});
+  }
+  return lines;
+}
+
+// The bytes the program read from the keyboard, from the trace's "key VV".
+std::vector<int> KeysRead(const std::vector<TraceLine>& trace) {
+  std::vector<int> keys;
+  for (const TraceLine& line : trace) {
+    if (line.text.rfind("key ", 0) == 0) keys.push_back(std::stoi(line.text.substr(4), nullptr, 16));
+  }
+  return keys;
+}
+
+std::string HexBytes(const std::vector<int>& bytes) {
+  std::string text;
+  char hex[4];
+  for (int byte : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", byte);
+    text += hex;
+  }
+  return text;
+}
+
+long FileSize(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+// One run of the window in an X server of its own, next to the headless
+// runner's runs in another directory.
+class WindowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = std::make_unique<Xvfb>();
+    ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
+    const std::string base = MakeTempDirectory();
+    windowDir_ = base + "/window";
+    headlessDir_ = base + "/headless";
+    ASSERT_EQ(mkdir(windowDir_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(headlessDir_.c_str(), 0755), 0);
+  }
+
+  Result Headless(const std::string& keys, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> argv = {kZenobra, "--headless", "--keys", keys, "--trace", "trace.txt"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return RunCommand(argv, {headlessDir_, ""}, kSessionBound);
+  }
+
+  // The frame at which the headless runner found `keys` used up.
+  unsigned long RanOutAt(const std::string& keys) {
+    const Result result = Headless(keys);
+    EXPECT_EQ(result.status, 124) << result.err;
+    const std::string mark = "ran out at frame ";
+    const std::size_t at = result.err.find(mark);
+    return at == std::string::npos ? 0 : std::stoul(result.err.substr(at + mark.size()));
+  }
+
+  std::optional<Picture> Snap(const std::string& keys, unsigned long frame) {
+    const std::string file = "snap" + std::to_string(frame) + ".png";
+    const Result result = Headless(keys, {"--snap", std::to_string(frame) + ":" + file});
+    EXPECT_NE(result.status, -1);
+    return ReadPng(headlessDir_ + "/" + file);
+  }
+
+  // Starts the window and waits until it is mapped and has the keyboard.
+  void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}) {
+    std::vector<std::string> argv = {kZenobra, "--window", "--trace", "trace.txt"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    window_ = std::make_unique<Process>(argv, Process::Options{windowDir_, xvfb_->display(),
+                                                               windowDir_ + "/stdout.txt", windowDir_ + "/stderr.txt"});
+    const bool found = WaitFor(
+        [this] {
+          const Result search = Xdotool({"search", "--onlyvisible", "--name", "^ZENOBRA$"});
+          windowId_ = search.out.substr(0, search.out.find('\n'));
+          return search.status == 0 && !windowId_.empty();
+        },
+        kStartBound, milliseconds(50));
+    ASSERT_TRUE(found) << "no window; its stderr: " << ReadFile(windowDir_ + "/stderr.txt");
+    ASSERT_EQ(Xdotool({"windowfocus", "--sync", windowId_}).status, 0);
+  }
+
+  Result Xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return RunCommand(arguments, {windowDir_, xvfb_->display()}, kStartBound);
+  }
+
+  void Keys(std::vector<std::string> names) {
+    names.insert(names.begin(), "key");
+    ASSERT_EQ(Xdotool(names).status, 0);
+  }
+
+  void Type(const std::string& text) { ASSERT_EQ(Xdotool({"type", "--delay", "8", "--", text}).status, 0); }
+
+  std::optional<Picture> Screenshot() {
+    const std::string file = windowDir_ + "/shot.png";
+    if (RunCommand({"import", "-window", windowId_, file}, {windowDir_, xvfb_->display()}, kStartBound).status != 0) {
+      return std::nullopt;
+    }
+    return ReadPng(file);
+  }
+
+  // Waits until the window shows `want`; returns the last difference.
+  std::string WaitForPicture(const Picture& want) {
+    std::string difference = "no screenshot";
+    WaitFor(
+        [&] {
+          const std::optional<Picture> shot = Screenshot();
+          difference = shot ? Difference(*shot, want) : "no screenshot";
+          return difference.empty();
+        },
+        kPictureBound, milliseconds(10));
+    return difference;
+  }
+
+  int WindowExit() { return window_->Wait(kSessionBound).value_or(-1); }
+
+  std::unique_ptr<Xvfb> xvfb_;
+  std::string windowDir_;
+  std::string headlessDir_;
+  std::unique_ptr<Process> window_;
+  std::string windowId_;
+};
+
+// The graphics artist's sixteen answers.
+const std::vector<std::string> kGfxAnswers = {
+    "Ada Lovelace", "Countess", "36", "St James's Square 12", "London", "England", "555-0100", "555-0199",
+    "none", "Analyst", "Analytical Engine", "Deluxe Paint", "Since 1843", "Pixels by hand,", "one at a time,",
+    "no undo."};
+
+std::string ScriptOf(const std::vector<std::string>& answers) {
+  std::string script;
+  for (const std::string& answer : answers) script += answer + "<enter>";
+  return script;
+}
+
+TEST_F(WindowSession, TitleIsTheSnapPicture) {
+  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
+  ASSERT_TRUE(title);
+  StartWindow();
+  EXPECT_EQ(WaitForPicture(*title), "");
+  Keys({"Escape"});
+  EXPECT_EQ(WindowExit(), 0);
+}
+
+TEST_F(WindowSession, FilledFormAndFileAreTheHeadlessRunnersOwn) {
+  const std::string form = "<down><down><enter>" + ScriptOf(kGfxAnswers);
+  const unsigned long ranOut = RanOutAt(form);
+  ASSERT_GT(ranOut, 0u);
+  const std::optional<Picture> filled = Snap(form + "<wait:20><enter><esc>", ranOut + 10);
+  ASSERT_TRUE(filled);
+  const std::string expectedFile = ReadFile(headlessDir_ + "/gfx.app");
+  const std::vector<int> expectedKeys = KeysRead(ReadTrace(headlessDir_ + "/trace.txt"));
+  ASSERT_FALSE(expectedFile.empty());
+
+  StartWindow();
+  Keys({"Down", "Down", "Return"});
+  for (const std::string& answer : kGfxAnswers) {
+    Type(answer);
+    Keys({"Return"});
+  }
+  EXPECT_EQ(WaitForPicture(*filled), "");
+  Keys({"Return"});
+  Keys({"Escape"});
+  ASSERT_EQ(WindowExit(), 0) << ReadFile(windowDir_ + "/stderr.txt");
+  EXPECT_EQ(ReadFile(windowDir_ + "/gfx.app"), expectedFile);
+  EXPECT_EQ(HexBytes(KeysRead(ReadTrace(windowDir_ + "/trace.txt"))), HexBytes(expectedKeys));
+}
+
+// Each key of the PC keyboard, pressed in the window, against the bytes the
+// program reads. The keys go into the coder's first fields, which take
+// anything; Ctrl+Break ends the run.
+TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
+  const struct {
+    std::vector<std::string> xdotool;  // one xdotool command line
+    std::vector<int> bytes;
+  } kKeys[] = {
+      {{"key", "a"}, {0x61}},
+      {{"key", "shift+a"}, {0x41}},
+      {{"key", "space"}, {0x20}},
+      {{"key", "asciitilde"}, {0x7E}},
+      {{"key", "Return"}, {0x0D}},
+      {{"key", "KP_Enter"}, {0x0D}},
+      {{"key", "Escape"}, {0x1B}},
+      {{"key", "BackSpace"}, {0x08}},
+      {{"key", "Tab"}, {0x09}},
+      {{"key", "ctrl+h"}, {0x08}},
+      {{"key", "ctrl+m"}, {0x0D}},
+      {{"key", "ctrl+a"}, {0x01}},
+      {{"key", "Up"}, {0x00, 0x48}},
+      {{"key", "Down"}, {0x00, 0x50}},
+      {{"key", "Left"}, {0x00, 0x4B}},
+      {{"key", "Right"}, {0x00, 0x4D}},
+      {{"key", "Home"}, {0x00, 0x47}},
+      {{"key", "End"}, {0x00, 0x4F}},
+      {{"key", "Prior"}, {0x00, 0x49}},
+      {{"key", "Next"}, {0x00, 0x51}},
+      {{"key", "Insert"}, {0x00, 0x52}},
+      {{"key", "Delete"}, {0x00, 0x53}},
+      {{"key", "KP_Up"}, {0x00, 0x48}},
+      {{"key", "KP_Down"}, {0x00, 0x50}},
+      {{"key", "KP_Left"}, {0x00, 0x4B}},
+      {{"key", "KP_Right"}, {0x00, 0x4D}},
+      {{"key", "KP_Home"}, {0x00, 0x47}},
+      {{"key", "KP_End"}, {0x00, 0x4F}},
+      {{"key", "KP_Prior"}, {0x00, 0x49}},
+      {{"key", "KP_Next"}, {0x00, 0x51}},
+      {{"key", "KP_Insert"}, {0x00, 0x52}},
+      {{"key", "KP_Delete"}, {0x00, 0x53}},
+      {{"key", "F1"}, {0x00, 0x3B}},
+      {{"key", "F2"}, {0x00, 0x3C}},
+      {{"key", "F3"}, {0x00, 0x3D}},
+      {{"key", "F4"}, {0x00, 0x3E}},
+      {{"key", "F5"}, {0x00, 0x3F}},
+      {{"key", "F6"}, {0x00, 0x40}},
+      {{"key", "F7"}, {0x00, 0x41}},
+      {{"key", "F8"}, {0x00, 0x42}},
+      {{"key", "F9"}, {0x00, 0x43}},
+      {{"key", "F10"}, {0x00, 0x44}},
+      // Alt with 1, 2, 3 on the keypad (Num Lock off) gives byte 123.
+      {{"keydown", "alt", "key", "KP_End", "KP_Down", "KP_Next", "keyup", "alt"}, {0x7B}},
+      {{"key", "shift+KP_Up"}, {0x38}},
+  };
+  StartWindow();
+  Keys({"Return"});  // the coder's form
+  for (const auto& key : kKeys) ASSERT_EQ(Xdotool(key.xdotool).status, 0);
+  Keys({"ctrl+Pause"});
+  EXPECT_EQ(WindowExit(), 255);
+  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
+  const std::vector<int> read = KeysRead(trace);
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read[0], 0x0D) << "the menu's Enter";
+  std::size_t at = 1;
+  for (const auto& key : kKeys) {
+    std::vector<int> got;
+    for (std::size_t i = 0; i < key.bytes.size() && at < read.size(); ++i) got.push_back(read[at++]);
+    EXPECT_EQ(HexBytes(got), HexBytes(key.bytes)) << "xdotool " << key.xdotool[0] << " " << key.xdotool[1];
+  }
+  EXPECT_EQ(at, read.size()) << "more bytes read:" << HexBytes(std::vector<int>(read.begin() + at, read.end()));
+  EXPECT_EQ(trace.back().text, "exit 255");
+}
+
+// The key that started the program is still down when the window opens: the
+// start-up waits for it to come up before the title slides in.
+TEST_F(WindowSession, HeldStartingKeyHoldsTheStartUp) {
+  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
+  ASSERT_TRUE(title);
+  ASSERT_EQ(Xdotool({"keydown", "Return"}).status, 0);
+  StartWindow();
+  std::this_thread::sleep_for(milliseconds(1500));
+  const std::optional<Picture> held = Screenshot();
+  ASSERT_TRUE(held);
+  EXPECT_NE(Difference(*held, *title), "") << "the title came while the key was held";
+  ASSERT_EQ(Xdotool({"keyup", "Return"}).status, 0);
+  EXPECT_EQ(WaitForPicture(*title), "");
+  Keys({"Escape"});
+  ASSERT_EQ(WindowExit(), 0);
+  // Nothing but retraces until the key came up, a second and more later.
+  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
+  for (const TraceLine& line : trace) {
+    if (line.text == "retrace") continue;
+    EXPECT_GE(line.frame, 35u) << "the start-up went on at \"" << line.frame << " " << line.text << "\"";
+    break;
+  }
+  EXPECT_EQ(KeysRead(trace), std::vector<int>{0x1B}) << "the held Enter reached the program";
+}
+
+// Closed in the middle of a form, the window ends the program at once with
+// Ctrl-Break's exit code; the file keeps the blocks already passed to DOS.
+TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
+  const std::vector<std::string> answers = {"Ada Lovelace", "Countess", "36", "St James's Square 12",
+                                            "London", "England", "555-0100"};
+  const std::string unfinished = "555-01";
+  RanOutAt("<enter>" + ScriptOf(answers) + unfinished);
+  const std::string expected = ReadFile(headlessDir_ + "/coder.app");
+  ASSERT_EQ(expected.size(), 128u);
+
+  StartWindow();
+  Keys({"Return"});
+  for (const std::string& answer : answers) {
+    Type(answer);
+    Keys({"Return"});
+  }
+  Type(unfinished);
+  const std::string file = windowDir_ + "/coder.app";
+  ASSERT_TRUE(WaitFor([&] { return FileSize(file) >= 128; }, kPictureBound)) << FileSize(file);
+  ASSERT_TRUE(CloseWindow(xvfb_->display(), windowId_));
+  EXPECT_EQ(WindowExit(), 255);
+  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(ReadTrace(windowDir_ + "/trace.txt").back().text, "exit 255");
+}
+
+// Pixels stay whole: doubled at --scale 2, and a window resized past a whole
+// scale shows the largest that fits in the middle, black around it.
+TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
+  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
+  ASSERT_TRUE(title);
+  auto scaled = [&](int scale, int width, int height) {
+    Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    const int left = (width - title->width * scale) / 2;
+    const int top = (height - title->height * scale) / 2;
+    for (int y = 0; y < title->height * scale; ++y) {
+      for (int x = 0; x < title->width * scale; ++x) {
+        const std::size_t from = (static_cast<std::size_t>(y / scale) * title->width + x / scale) * 3;
+        const std::size_t to = (static_cast<std::size_t>(y + top) * width + x + left) * 3;
+        std::copy_n(&title->rgb[from], 3, &picture.rgb[to]);
+      }
+    }
+    return picture;
+  };
+  StartWindow({"--scale", "2"});
+  EXPECT_EQ(WaitForPicture(scaled(2, 1440, 800)), "");
+  ASSERT_EQ(Xdotool({"windowsize", "--sync", windowId_, "1200", "700"}).status, 0);
+  EXPECT_EQ(WaitForPicture(scaled(1, 1200, 700)), "");
+  Keys({"Escape"});
+  EXPECT_EQ(WindowExit(), 0);
+}
+
+TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
+  const std::string directory = MakeTempDirectory();
+  for (const char* display : {"", ":9999"}) {
+    const Result result = RunCommand({kZenobra, "--window"}, {directory, display}, kStartBound);
+    EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
+    EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace zenobra::testing

@@ -1,0 +1,100 @@
+// What the window tests need around the program: child processes with a
+// bound on every wait, an X server of their own (Xvfb), xdotool for keys,
+// screenshots, and the pictures the headless runner writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zenobra::testing {
+
+using std::chrono::milliseconds;
+
+// A child process; killed (and reaped) if still running when destroyed.
+class Process {
+ public:
+  struct Options {
+    std::string directory = ".";
+    std::optional<std::string> display;  // DISPLAY; unset (with WAYLAND_DISPLAY) when empty
+    std::string stdoutFile = "/dev/null";
+    std::string stderrFile = "/dev/null";
+  };
+  Process(const std::vector<std::string>& argv, const Options& options);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The exit status (128 + signal for a signal), or nothing when the
+  // process is still running after `bound`.
+  std::optional<int> Wait(milliseconds bound);
+  bool Running();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+struct Result {
+  int status = -1;  // -1: did not end within the bound
+  std::string out;
+  std::string err;
+};
+
+// Runs a command to its end (killed after `bound`), capturing its output.
+Result RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound);
+
+// An Xvfb server on a display number it picks itself among the free ones.
+class Xvfb {
+ public:
+  Xvfb();  // check ok() afterwards
+  ~Xvfb();
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+};
+
+// 24-bit pictures, row by row, 3 bytes a pixel.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+std::optional<Picture> ReadPng(const std::string& path);
+// Where two pictures differ, or "" when they are the same.
+std::string Difference(const Picture& got, const Picture& want);
+
+// Asks the window politely to close, as a window manager does when its close
+// button is clicked (WM_DELETE_WINDOW).
+bool CloseWindow(const std::string& display, const std::string& windowId);
+
+// Polls until `done` holds or `bound` passes; returns the last result.
+template <typename F>
+bool WaitFor(F done, milliseconds bound, milliseconds interval = milliseconds(20));
+
+std::string ReadFile(const std::string& path);
+std::string MakeTempDirectory();
+
+}  // namespace zenobra::testing
+
+#include <thread>
+
+template <typename F>
+bool zenobra::testing::WaitFor(F done, milliseconds bound, milliseconds interval) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(interval);
+  }
+}
