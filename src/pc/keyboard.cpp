@@ -1,14 +1,13 @@
 // The keyboard as the BIOS sees it: the 15-key ring buffer at 40:1Eh that the
 // keyboard interrupt (INT 09h) fills, and the controller's data port 60h.
+// Port 60h is the host's to set (which keys are held is its knowledge):
+// typing a key word leaves it alone.
 #include "pc/bios.h"
 
 namespace pc {
 
 void Keyboard::Type(std::uint16_t keyWord) {
   queue_.push_back(keyWord);
-  // The key went down and came up: the port holds its release code.
-  const std::uint8_t scanCode = static_cast<std::uint8_t>(keyWord >> 8);
-  if (scanCode != 0) dataPort_ = static_cast<std::uint8_t>(scanCode | 0x80);
   Refill();
 }
 
@@ -17,7 +16,6 @@ void Keyboard::Type(std::uint16_t keyWord) {
 void Keyboard::CtrlBreak() {
   bios_.clear();
   bios_.push_back(0x0000);
-  dataPort_ = 0xC6;  // Scroll Lock (Break) released
   if (breakArmed_) breakPending_ = true;
   Refill();
 }

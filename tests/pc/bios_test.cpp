@@ -139,7 +139,7 @@ TEST(Keyboard, DataPortHoldsTheLastScanCode) {
   keyboard.SetDataPort(0x1C);
   EXPECT_EQ(keyboard.dataPort(), 0x1C);
   keyboard.Type(0x4800);
-  EXPECT_EQ(keyboard.dataPort(), 0xC8) << "Up typed and released";
+  EXPECT_EQ(keyboard.dataPort(), 0x1C) << "the host's to set";
 }
 
 TEST_F(BiosTest, DataPortReadsThroughPort60) {
