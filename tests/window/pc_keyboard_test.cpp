@@ -108,6 +108,8 @@ const Case kCases[] = {
     {"keypad digit", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8")}, {0x4838}, 0x48},
     {"shift turns num lock round", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum | kShift)}, {0x4800}, 0x48},
     {"shift gives keypad digits", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kShift), Text("8")}, {0x4838}, 0x48},
+    {"shift gives keypad digits without text", {Down(SDL_SCANCODE_KP_0, SDLK_KP_0, kShift)}, {0x5230}, 0x52},
+    {"keypad decimal point as text", {Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum), Text(",")}, {0x532C}, 0x53},
     // Alt with keypad digits types the byte when Alt goes up.
     {"alt 65",
      {Down(SDL_SCANCODE_LALT, SDLK_LALT), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt), Up(SDL_SCANCODE_KP_6),

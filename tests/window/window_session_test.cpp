@@ -201,7 +201,8 @@ TEST_F(WindowSession, FilledFormAndFileAreTheHeadlessRunnersOwn) {
 
 // Each key of the PC keyboard, pressed in the window, against the bytes the
 // program reads. The keys go into the coder's first fields, which take
-// anything; Ctrl+Break ends the run.
+// anything; once the fields show what the headless runner shows for those
+// bytes, Ctrl+Break ends the run.
 TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
   const struct {
     std::vector<std::string> xdotool;  // one xdotool command line
@@ -253,9 +254,22 @@ TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
       {{"keydown", "alt", "key", "KP_End", "KP_Down", "KP_Next", "keyup", "alt"}, {0x7B}},
       {{"key", "shift+KP_Up"}, {0x38}},
   };
+  // The same bytes as a key script: <ext:HH> for 0 and a scan code.
+  std::string script = "<enter>";
+  for (const auto& key : kKeys) {
+    char token[16];
+    std::snprintf(token, sizeof token, key.bytes.size() == 2 ? "<ext:%02X>" : "<x%02X>", key.bytes.back());
+    script += token;
+  }
+  const unsigned long ranOut = RanOutAt(script);
+  ASSERT_GT(ranOut, 0u);
+  const std::optional<Picture> typed = Snap(script + "<wait:100>x", ranOut + 10);
+  ASSERT_TRUE(typed);
+
   StartWindow();
   Keys({"Return"});  // the coder's form
   for (const auto& key : kKeys) ASSERT_EQ(Xdotool(key.xdotool).status, 0);
+  EXPECT_EQ(WaitForPicture(*typed), "");
   Keys({"ctrl+Pause"});
   EXPECT_EQ(WindowExit(), 255);
   const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
@@ -269,6 +283,7 @@ TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
     EXPECT_EQ(HexBytes(got), HexBytes(key.bytes)) << "xdotool " << key.xdotool[0] << " " << key.xdotool[1];
   }
   EXPECT_EQ(at, read.size()) << "more bytes read:" << HexBytes(std::vector<int>(read.begin() + at, read.end()));
+  ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back().text, "exit 255");
 }
 
@@ -319,7 +334,9 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
   ASSERT_TRUE(CloseWindow(xvfb_->display(), windowId_));
   EXPECT_EQ(WindowExit(), 255);
   EXPECT_EQ(ReadFile(file), expected);
-  EXPECT_EQ(ReadTrace(windowDir_ + "/trace.txt").back().text, "exit 255");
+  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().text, "exit 255");
 }
 
 // Pixels stay whole: doubled at --scale 2, and a window resized past a whole

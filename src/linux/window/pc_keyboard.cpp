@@ -295,9 +295,16 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
   }
   if (KeypadDualKey(scancode)) {
     // Num Lock chooses digits, Shift turns the choice round for the key.
+    // The digit is typed here, as the BIOS does, not left to the text: X
+    // servers give none for Shift with the keypad. The decimal point comes
+    // as text, in the form the layout gives it.
     const bool digits = ((key.mod & KMOD_NUM) != 0) != Shift(key);
-    if (digits) return false;  // typed from its text
+    if (digits && digit < 0) return false;
     dropText_ = true;
+    if (digits) {
+      Type(static_cast<std::uint8_t>('0' + digit), scanCode);
+      return true;
+    }
     if (scancode == SDL_SCANCODE_KP_5) return false;  // no cursor key there
     Type(0, scanCode);
     return true;

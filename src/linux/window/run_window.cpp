@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "linux/frontends.h"
 #include "linux/session.h"
@@ -40,6 +41,11 @@ int FittingScale() {
   return scale < 1 ? 1 : scale;
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
 int NoDisplay(const char* why) {
   std::fprintf(stderr, "zenobra: --window: %s\n", why);
   return 2;
@@ -48,10 +54,13 @@ int NoDisplay(const char* why) {
 }  // namespace
 
 int RunWindow(const SessionOptions& options, int scale) {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0)) {
-    return NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  const std::string display = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  if (display.empty() && wayland.empty()) return NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  // Only the desktop's own display will do: SDL would otherwise go on to
+  // the console's (KMS) or to none at all.
+  if (Environment("SDL_VIDEODRIVER").empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.empty() ? "wayland" : wayland.empty() ? "x11" : "x11,wayland");
   }
   // Whole pixels, no waiting for the monitor, and a window that behaves as
   // a desktop window (the screen saver and the compositor keep working).
@@ -62,8 +71,8 @@ int RunWindow(const SessionOptions& options, int scale) {
 
   SdlVideo video;
   if (!video.ok) {
-    std::fprintf(stderr, "zenobra: --window: cannot open the display: %s\n", SDL_GetError());
-    return 2;
+    const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
+    return NoDisplay(("cannot open the display (" + which + "): " + SDL_GetError()).c_str());
   }
   if (scale <= 0) scale = FittingScale();
   Owned<SDL_Window, SDL_DestroyWindow> window{
