@@ -1,13 +1,17 @@
 // The keyboard as the BIOS sees it: the 15-key ring buffer at 40:1Eh that the
 // keyboard interrupt (INT 09h) fills, and the controller's data port 60h.
-// Port 60h is the host's to set (which keys are held is its knowledge):
-// typing a key word leaves it alone.
+// A typed key leaves its release code in port 60h; a host that models held
+// keys sets the port itself.
 #include "pc/bios.h"
 
 namespace pc {
 
 void Keyboard::Type(std::uint16_t keyWord) {
   queue_.push_back(keyWord);
+  // The key went down and came up: the port holds its release code. (A host
+  // that knows a key is still held sets the port again.)
+  const std::uint8_t scanCode = static_cast<std::uint8_t>(keyWord >> 8);
+  if (scanCode != 0) dataPort_ = static_cast<std::uint8_t>(scanCode | 0x80);
   Refill();
 }
 

@@ -139,7 +139,9 @@ TEST(Keyboard, DataPortHoldsTheLastScanCode) {
   keyboard.SetDataPort(0x1C);
   EXPECT_EQ(keyboard.dataPort(), 0x1C);
   keyboard.Type(0x4800);
-  EXPECT_EQ(keyboard.dataPort(), 0x1C) << "the host's to set";
+  EXPECT_EQ(keyboard.dataPort(), 0xC8) << "Up typed and released";
+  keyboard.Type(0x0041);
+  EXPECT_EQ(keyboard.dataPort(), 0xC8) << "a key word without a scan code leaves it";
 }
 
 TEST_F(BiosTest, DataPortReadsThroughPort60) {
