@@ -1,0 +1,101 @@
+#include "linux/headless.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "linux/png_file.h"
+#include "linux/session.h"
+#include "pc/vga.h"
+
+namespace zenobra {
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kScriptRanOutStatus = 124;
+constexpr int kOutputFailedStatus = 125;
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(KeyScript keys, std::vector<Snapshot> snapshots, ClockKind clock)
+    : keys_(std::move(keys)), snapshots_(std::move(snapshots)), taken_(snapshots_.size(), false) {
+  if (clock == ClockKind::Real) wallClock_.emplace();
+}
+
+void HeadlessHost::Start(pc::Machine& machine) {
+  keys_.Start(machine);
+  // Frame 0 is on the screen from time 0: its picture is the machine as it
+  // starts.
+  TakeSnapshots(machine, 0);
+  if (wallClock_) wallClock_.emplace();
+}
+
+void HeadlessHost::Pace(pc::Machine&, pc::Dots when) {
+  if (wallClock_) wallClock_->SleepUntil(when);
+}
+
+void HeadlessHost::RetraceStarted(pc::Machine& machine, std::uint64_t frame) { keys_.RetraceStarted(machine, frame); }
+
+void HeadlessHost::FrameShown(pc::Machine& machine, std::uint64_t frame) { TakeSnapshots(machine, frame); }
+
+void HeadlessHost::KeyboardIdle(pc::Machine& machine) {
+  if (!keys_.KeyboardIdle(machine)) throw KeyScriptRanOut{machine.frame()};
+}
+
+void HeadlessHost::TakeSnapshots(pc::Machine& machine, std::uint64_t frame) {
+  bool rendered = false;
+  for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+    if (taken_[i] || snapshots_[i].frame != frame) continue;
+    taken_[i] = true;
+    if (!rendered) {
+      pixels_.resize(static_cast<std::size_t>(pc::kPictureWidth) * pc::kPictureHeight);
+      pc::RenderPicture(machine.vga(), frame, pixels_.data());
+      rendered = true;
+    }
+    try {
+      WritePng(snapshots_[i].file, pixels_.data(), pc::kPictureWidth, pc::kPictureHeight);
+    } catch (const std::runtime_error& error) {
+      problems_.push_back(std::string("--snap: ") + error.what());
+    }
+  }
+}
+
+std::vector<std::string> HeadlessHost::Problems() const {
+  std::vector<std::string> problems = problems_;
+  for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+    if (!taken_[i]) {
+      problems.push_back("--snap " + std::to_string(snapshots_[i].frame) + ":" + snapshots_[i].file +
+                         ": the run ended before that frame");
+    }
+  }
+  return problems;
+}
+
+int RunHeadless(const CommandLine& commandLine) {
+  HeadlessHost host(commandLine.keys, commandLine.snapshots, commandLine.clock);
+  std::optional<Session> session;
+  try {
+    session.emplace(commandLine.session, host);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kUsageStatus;
+  }
+  host.Start(session->machine());
+  int status;
+  try {
+    try {
+      status = session->Run();
+    } catch (const KeyScriptRanOut& ranOut) {
+      session->Finish();
+      std::fprintf(stderr, "zenobra: key script ran out at frame %llu\n", static_cast<unsigned long long>(ranOut.frame));
+      status = kScriptRanOutStatus;
+    }
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kOutputFailedStatus;
+  }
+  const std::vector<std::string> problems = host.Problems();
+  for (const std::string& problem : problems) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
+  return problems.empty() ? status : kOutputFailedStatus;
+}
+
+}  // namespace zenobra

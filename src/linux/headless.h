@@ -1,0 +1,52 @@
+// The headless runner: the program on the emulated PC with no display, its
+// keys from a script, pictures of chosen frames written as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linux/command_line.h"
+#include "linux/key_script.h"
+#include "linux/wall_clock.h"
+#include "pc/machine.h"
+
+namespace zenobra {
+
+// Thrown out of the run when the program waits for a key that the script
+// does not have.
+struct KeyScriptRanOut {
+  std::uint64_t frame;
+};
+
+class HeadlessHost : public pc::Host {
+ public:
+  HeadlessHost(KeyScript keys, std::vector<Snapshot> snapshots, ClockKind clock);
+
+  // Before the run: the starting key, keys due at frame 0, a picture of frame 0.
+  void Start(pc::Machine& machine);
+
+  void Pace(pc::Machine& machine, pc::Dots when) override;
+  void RetraceStarted(pc::Machine& machine, std::uint64_t frame) override;
+  void FrameShown(pc::Machine& machine, std::uint64_t frame) override;
+  void KeyboardIdle(pc::Machine& machine) override;
+
+  // Snapshots that could not be written or whose frame never came, one line each.
+  std::vector<std::string> Problems() const;
+
+ private:
+  void TakeSnapshots(pc::Machine& machine, std::uint64_t frame);
+
+  KeyScriptPlayer keys_;
+  std::vector<Snapshot> snapshots_;
+  std::vector<bool> taken_;
+  std::vector<std::string> problems_;
+  std::optional<WallClock> wallClock_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Runs `zenobra --headless`: returns the process's exit status.
+int RunHeadless(const CommandLine& commandLine);
+
+}  // namespace zenobra

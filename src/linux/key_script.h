@@ -1,0 +1,83 @@
+// What a headless run types: a script of keys, each typed either when the
+// program looks for one and finds the keyboard empty, or at the start of a
+// given frame (type-ahead), and the key that started the program, held down
+// for a while.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pc {
+class Machine;
+}
+
+namespace zenobra {
+
+struct ScriptKey {
+  enum class Kind { Key, CtrlBreak };
+  Kind kind = Kind::Key;
+  // A BIOS key word: scan code in the high byte, character in the low byte
+  // (0 for an extended key, which the program reads as 0 then the scan code).
+  std::uint16_t keyWord = 0;
+  // Typed this many frames after the key before it was typed (after frame 0
+  // for the first key); unset: typed when the program finds nothing waiting.
+  std::optional<std::uint64_t> waitFrames;
+};
+
+struct KeyScript {
+  std::vector<ScriptKey> keys;
+  // The frame at whose start the key that started the program is let go;
+  // 0: it is up already.
+  std::uint64_t heldUntil = 0;
+};
+
+// A malformed script; the message names the token.
+struct KeyScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the script language:
+//   printable characters (UTF-8) type their code page 437 byte;
+//   <enter> <esc> <bs> <tab> <up> <down> <left> <right> <home> <end> <pgup>
+//   <pgdn> <ins> <del> <f1>..<f10>; <xHH> one byte; <ext:HH> 0 then HH;
+//   <lt> a '<'; <ctrl-break>; <wait:N> (the next key N frames after the one
+//   before it); <held:N>, first only (the starting key held until frame N).
+// Line breaks are ignored, so that a script file may span lines.
+KeyScript ParseKeyScript(const std::string& text);
+
+// The key word a PC keyboard with the US layout gives for a byte typed as a
+// character (scan code 0 where no key gives it, as Alt and the keypad do).
+std::uint16_t KeyWordOfByte(std::uint8_t byte);
+
+// The script run against the machine's keyboard, driven by the host's calls.
+class KeyScriptPlayer {
+ public:
+  explicit KeyScriptPlayer(KeyScript script) : script_(std::move(script)) {}
+
+  // Before the program runs: holds the starting key, types what is due at
+  // frame 0.
+  void Start(pc::Machine& machine);
+  // At the start of frame `frame`: lets the starting key go, types what is due.
+  void RetraceStarted(pc::Machine& machine, std::uint64_t frame);
+  // The program wants a key and none is waiting: types the next key, or runs
+  // emulated time on to the frame the next key is due in. Returns false when
+  // the script is used up.
+  bool KeyboardIdle(pc::Machine& machine);
+
+  bool usedUp() const { return next_ >= script_.keys.size(); }
+
+ private:
+  void TypeNext(pc::Machine& machine, std::uint64_t frame);
+  void TypeDue(pc::Machine& machine, std::uint64_t frame);
+  std::uint64_t DueFrame() const { return lastTyped_ + *script_.keys[next_].waitFrames; }
+
+  KeyScript script_;
+  std::size_t next_ = 0;
+  std::uint64_t lastTyped_ = 0;  // the frame the previous key was typed in
+  bool held_ = false;
+};
+
+}  // namespace zenobra

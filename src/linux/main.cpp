@@ -1,0 +1,56 @@
+// zenobra: the program on an emulated PC, in a terminal, a window, or headless.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "linux/command_line.h"
+#include "linux/frontends.h"
+#include "linux/headless.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+[[maybe_unused]] int NotBuilt(const char* what) {
+  std::fprintf(stderr, "zenobra: %s\n", what);
+  return kUsageStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zenobra::CommandLine commandLine;
+  try {
+    commandLine = zenobra::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const zenobra::UsageError& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kUsageStatus;
+  }
+  if (commandLine.help) {
+    std::fputs(zenobra::HelpText().c_str(), stdout);
+    return 0;
+  }
+  switch (commandLine.frontEnd) {
+    case zenobra::FrontEnd::Headless:
+      return zenobra::RunHeadless(commandLine);
+    case zenobra::FrontEnd::Terminal:
+#ifdef ZENOBRA_WITH_TERMINAL
+      return zenobra::RunTerminal(commandLine.session);
+#else
+      return NotBuilt("--terminal: this build has no terminal front end");
+#endif
+    case zenobra::FrontEnd::Window:
+#ifdef ZENOBRA_WITH_WINDOW
+      return zenobra::RunWindow(commandLine.session, commandLine.scale.value_or(0));
+#else
+      return NotBuilt("--window: this build has no window front end");
+#endif
+    case zenobra::FrontEnd::Default:
+      break;
+  }
+#ifdef ZENOBRA_WITH_TERMINAL
+  return zenobra::RunTerminal(commandLine.session);
+#else
+  return NotBuilt("this build has no terminal front end to run in; use --headless (see --help)");
+#endif
+}

@@ -1,0 +1,34 @@
+#include "linux/wall_clock.h"
+
+#include <cerrno>
+
+namespace zenobra {
+namespace {
+
+constexpr unsigned long long kNanosPerSecond = 1000000000ULL;
+constexpr unsigned long long kDotClock = 28322000ULL;  // pc::kDotClockHz
+
+}  // namespace
+
+WallClock::WallClock() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+
+timespec WallClock::WallTimeOf(pc::Dots when) const {
+  // 128-bit product: hours of dots times 10^9 overflow 64 bits.
+  const auto nanos = static_cast<unsigned long long>(static_cast<unsigned __int128>(when) * kNanosPerSecond / kDotClock);
+  const unsigned long long total = static_cast<unsigned long long>(start_.tv_nsec) + nanos % kNanosPerSecond;
+  timespec at;
+  at.tv_sec = start_.tv_sec + static_cast<time_t>(nanos / kNanosPerSecond + total / kNanosPerSecond);
+  at.tv_nsec = static_cast<long>(total % kNanosPerSecond);
+  return at;
+}
+
+void WallClock::SleepUntil(pc::Dots when) const {
+  const timespec at = WallTimeOf(when);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec >= at.tv_nsec)) return;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace zenobra

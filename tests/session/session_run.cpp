@@ -1,0 +1,213 @@
+#include "session_run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace session {
+
+// A run's own directory, removed with the last Result that refers to it
+// (kept when ZENOBRA_KEEP_SESSIONS is set, to look at after a failure).
+struct Directory {
+  std::string path;
+  Directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zenobra-session-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~Directory() {
+    if (std::getenv("ZENOBRA_KEEP_SESSIONS") != nullptr) return;
+    std::error_code ignored;
+    // A test may have made files read-only; the directory itself stays writable.
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+namespace {
+
+constexpr auto kRunBound = std::chrono::seconds(60);
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs `arguments` in `dir` and collects its output, killing it at the bound.
+void Execute(const std::vector<std::string>& arguments, const std::string& dir, const SessionSetup& setup, Result& result) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close_range(3, ~0U, 0);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (setup.fileSizeLimit) {
+      const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup.openFileLimit) {
+      const rlimit limit{*setup.openFileLimit, *setup.openFileLimit};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  const auto deadline = std::chrono::steady_clock::now() + kRunBound;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(child, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (killed) {
+    result.status = -1;
+    result.err += "(killed after " + std::to_string(kRunBound.count()) + " s)";
+  } else {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+std::uint8_t Result::Char(int column, int row) const {
+  return dump.at(static_cast<std::uint16_t>((row - 1) * 160 + (column - 1) * 2));
+}
+
+std::uint8_t Result::Attr(int column, int row) const {
+  return dump.at(static_cast<std::uint16_t>((row - 1) * 160 + (column - 1) * 2 + 1));
+}
+
+std::string Result::Text(int column, int row, int length) const {
+  std::string text;
+  for (int i = 0; i < length; ++i) text += static_cast<char>(Char(column + i, row));
+  return text;
+}
+
+std::string Result::Path(const std::string& name) const { return directory->path + "/" + name; }
+
+bool Result::Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+std::string Result::File(const std::string& name) const { return ReadAll(Path(name)); }
+
+Picture Result::Snapshot(const std::string& name) const { return ReadPng(Path(name)); }
+
+Result RunSession(const SessionSetup& setup) {
+  Result result;
+  result.directory = std::make_shared<Directory>();
+  if (setup.prepare) setup.prepare(result.directory->path);
+  std::vector<std::string> arguments = {ZENOBRA_BINARY, "--headless", "--keys", setup.keys};
+  if (setup.trace) arguments.insert(arguments.end(), {"--trace", "trace.txt"});
+  if (setup.dump) arguments.insert(arguments.end(), {"--dump", "dump.bin"});
+  arguments.insert(arguments.end(), setup.options.begin(), setup.options.end());
+  Execute(arguments, result.directory->path, setup, result);
+  if (setup.trace && result.Exists("trace.txt")) result.trace = Trace::Read(result.Path("trace.txt"));
+  if (setup.dump && result.Exists("dump.bin")) {
+    const std::string bytes = result.File("dump.bin");
+    result.dump.assign(bytes.begin(), bytes.end());
+  }
+  return result;
+}
+
+Result RunArguments(const std::vector<std::string>& arguments) {
+  Result result;
+  result.directory = std::make_shared<Directory>();
+  std::vector<std::string> all = {ZENOBRA_BINARY};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  Execute(all, result.directory->path, SessionSetup{}, result);
+  return result;
+}
+
+Picture ReadPng(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read PNG " + path);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    png_image_free(&image);
+    throw std::runtime_error("cannot decode PNG " + path);
+  }
+  Picture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.dots.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (std::size_t i = 0; i < picture.dots.size(); ++i) {
+    picture.dots[i] = static_cast<std::uint32_t>(bytes[i * 3] << 16 | bytes[i * 3 + 1] << 8 | bytes[i * 3 + 2]);
+  }
+  return picture;
+}
+
+std::string Cp437(const std::string& utf8) {
+  // The characters outside ASCII that the program's screens use.
+  static const std::map<std::string, char> kGlyphs = {
+      {"░", '\xB0'}, {"▒", '\xB1'}, {"▓", '\xB2'}, {"│", '\xB3'}, {"┤", '\xB4'}, {"║", '\xBA'}, {"╗", '\xBB'},
+      {"╝", '\xBC'}, {"┐", '\xBF'}, {"└", '\xC0'}, {"┴", '\xC1'}, {"┬", '\xC2'}, {"├", '\xC3'}, {"─", '\xC4'},
+      {"╚", '\xC8'}, {"╔", '\xC9'}, {"═", '\xCD'}, {"┘", '\xD9'}, {"┌", '\xDA'}, {"█", '\xDB'}, {"▄", '\xDC'},
+      {"▀", '\xDF'}, {"∞", '\xEC'}, {"∙", '\xF9'}, {"·", '\xFA'}};
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      bytes += utf8[i++];
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const auto glyph = kGlyphs.find(utf8.substr(i, length));
+    if (glyph == kGlyphs.end()) throw std::runtime_error("no code page 437 byte for " + utf8.substr(i, length));
+    bytes += glyph->second;
+    i += length;
+  }
+  return bytes;
+}
+
+}  // namespace session
