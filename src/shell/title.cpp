@@ -3,7 +3,7 @@
 
 const CellRun TitleImage[] = {
     {1, 21, 0x07, 0, "\xC4\xC4\xCD "},  // ──═ 
-    {1, 25, 0x08, 0, "\xE9N\xE4 GR\xE9\xE6P, \xE9\xA5\xE4 G\xE8\x8FL: TH\xE4 T\xE9P!!"},  // ΘNΣ GRΘµP, ΘÑΣ GΦÅL: THΣ TΘP!!
+    {1, 25, 0x08, 0, "\xE9N\xE4 GR\xE9\x9AP, \xE9\xA5\xE4 G\xE8\x8FL: TH\xE4 T\xE9P!!"},  // ΘNΣ GRΘÜP, ΘÑΣ GΦÅL: THΣ TΘP!!
     {1, 35, 0x0E, 11, nullptr},
     {1, 46, 0x04, 10, nullptr},
     {1, 56, 0x07, 0, "\xCD\xC4\xC4"},  // ═──
