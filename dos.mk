@@ -32,11 +32,11 @@ dos_objects = $(patsubst $(DOS_TOP)/%,$(DOS_OUT)/obj/%.o,$(1))
 DOS_PLATFORM_OBJECTS := $(call dos_objects,$(DOS_PLATFORM_SOURCES))
 DOS_PROGRAM_OBJECTS := $(call dos_objects,$(DOS_PROGRAM_SOURCES))
 
-$(DOS_OUT)/obj/%.cpp.o: $(DOS_TOP)/%.cpp
+$(DOS_OUT)/obj/%.cpp.o: $(DOS_TOP)/%.cpp $(DOS_TOP)/dos.mk
 	@mkdir -p $(@D)
 	$(DOS_CXX) $(DOS_CXXFLAGS) -MMD -MP -c $< -o $@
 
-$(DOS_OUT)/obj/%.S.o: $(DOS_TOP)/%.S
+$(DOS_OUT)/obj/%.S.o: $(DOS_TOP)/%.S $(DOS_TOP)/dos.mk
 	@mkdir -p $(@D)
 	$(DOS_CXX) -m16 -march=i386 -c $< -o $@
 
@@ -61,3 +61,21 @@ dos: $(DOS_OUT)/ZENOBRA.COM
 
 run-dos: $(DOS_OUT)/ZENOBRA.COM
 	dosbox -c "mount c \"$(CURDIR)\"" -c "c:" -c "$(abspath $(DOS_OUT))/ZENOBRA.COM" -c exit
+
+# TESTRUN.COM, the driver of the DOSBox sessions, on the same start-up and
+# platform layer.
+DOS_TESTRUN_SOURCES := $(wildcard $(DOS_TOP)/tools/dos/*.cpp $(DOS_TOP)/tools/dos/*.S)
+DOS_TESTRUN_OBJECTS := $(call dos_objects,$(DOS_TESTRUN_SOURCES))
+
+$(DOS_OUT)/TESTRUN.COM: $(DOS_TESTRUN_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LINKER_SCRIPT)
+	$(call dos_link,$@,$(DOS_TESTRUN_OBJECTS) $(DOS_PLATFORM_OBJECTS) -Wl$(comma)--defsym=CommandTail=0x80)
+
+comma := ,
+dos: $(DOS_OUT)/TESTRUN.COM
+
+# The DOSBox sessions, against the headless runner of the Linux build.
+DOS_RUNNER ?= $(DOS_TOP)/$(or $(BUILD),build)/zenobra
+
+test-dos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM
+	@test -x $(DOS_RUNNER) || { echo "test-dos: no headless runner at $(DOS_RUNNER) (build it first, or set DOS_RUNNER)" >&2; exit 1; }
+	python3 $(DOS_TOP)/tests/dos/dosbox_sessions.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
