@@ -79,6 +79,7 @@ void TerminalHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
   const Clock::time_point now = Clock::now();
   if (now > WallTime(pc::DisplayStart(frame)) + kFrameTime && now - lastDrawn_ < kLongestUndrawn) return;
   lastDrawn_ = now;
+  if (!view_.Update(machine.vga(), frame)) return;  // nothing the picture is made of has changed
   ShownCells(machine.vga(), frame, cells_);
   output_.clear();
   encoder_.Frame(cells_, output_);
@@ -94,7 +95,6 @@ void TerminalHost::KeyboardIdle(pc::Machine& machine) {
 
 void TerminalHost::Service(pc::Machine& machine, Clock::time_point until) {
   for (;;) {
-    TakeSignals(machine);
     Clock::time_point now = Clock::now();
     if (decoder_.pending() && now >= escapeDeadline_) {
       decoder_.Expire(keys_);
@@ -149,6 +149,7 @@ void TerminalHost::FollowSize() {
   int rows = kRows;
   tty_.Size(columns, rows);
   encoder_.Resize(columns, rows);
+  view_.Invalidate();
 }
 
 void TerminalHost::End(pc::Machine& machine) { machine.Exit(255); }

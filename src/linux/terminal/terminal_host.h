@@ -49,6 +49,7 @@ class TerminalHost final : public pc::Host {
   Signals& signals_;
   KeyDecoder decoder_;
   ScreenEncoder encoder_;
+  ViewInputs view_;
   CellGrid cells_{};
   std::string output_;
   std::vector<std::uint16_t> keys_;

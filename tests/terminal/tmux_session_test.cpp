@@ -1,0 +1,291 @@
+// Whole runs of `zenobra` in a terminal (tmux): what the pane shows, what
+// the program writes, and the terminal after every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/cp437.h"
+#include "tmux_pane.h"
+
+namespace zenobra::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kZenobra = ZENOBRA_BINARY;
+
+// The pane runs zenobra between two records of the terminal's settings,
+// leaves its exit status, and then reads one line (in cooked mode: what a
+// paste gives there shows whether bracketed paste was left on).
+std::string PaneScript(const std::string& arguments) {
+  return "stty -a > stty-before.txt; "
+         "sh -c 'echo $$ > zenobra.pid; exec \"$@\"' sh " + kZenobra + " " + arguments + "; "
+         "echo $? > exit.tmp; mv exit.tmp exit.txt; "
+         "stty -a > stty-after.txt; "
+         "IFS= read -r line; printf '%s' \"$line\" > pasted.tmp; mv pasted.tmp pasted.txt; "
+         "exec sleep 600";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void AppendUtf8(std::uint32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Rows `first` to `first` + 24 of a dump of display memory as the pane
+// should show them: code page 437 as Unicode, blanks as spaces, trailing
+// blanks dropped as capture-pane drops them.
+std::string ExpectedScreen(const std::string& dump, int first) {
+  std::string text;
+  for (int row = first; row < first + 25; ++row) {
+    std::string line;
+    for (int column = 0; column < 80; ++column) {
+      const auto code = static_cast<std::uint8_t>(dump.at(static_cast<std::size_t>((row * 80 + column) * 2)));
+      const std::uint32_t c = pc::Cp437ToUnicode(code);
+      AppendUtf8(c == 0xA0 ? ' ' : c, line);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line;
+    if (row < first + 24) text += '\n';
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A run of the headless runner in a directory of its own: what it leaves.
+struct HeadlessRun {
+  int status = -1;
+  std::string output;
+  std::string dump;
+  TempDirectory directory;
+};
+
+void RunHeadless(const std::string& keys, HeadlessRun& run, const std::function<void(const std::string&)>& setup = {}) {
+  if (setup) setup(run.directory.path());
+  run.output = RunProgram({kZenobra, "--headless", "--keys", keys, "--dump", run.directory.File("vram.bin")},
+                          run.directory.path(), &run.status);
+  run.dump = ReadFile(run.directory.File("vram.bin"));
+}
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const std::string& arguments = "", const std::function<void(const std::string&)>& setup = {}) {
+    if (setup) setup(directory_.path());
+    pane_ = std::make_unique<TmuxPane>(directory_.path(), PaneScript(arguments),
+                                       std::vector<std::string>{"COLORTERM=truecolor", "LC_ALL=C.UTF-8"});
+  }
+
+  TmuxPane& pane() { return *pane_; }
+  const TempDirectory& directory() const { return directory_; }
+
+  // Waits until the pane shows `expected`; on failure says what it showed.
+  ::testing::AssertionResult Shows(const std::string& expected, seconds bound = seconds(20)) {
+    std::string last;
+    if (WaitFor([&] { return (last = pane_->Capture()) == expected; }, bound)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pane shows\n" << last << "\ninstead of\n" << expected;
+  }
+
+  // Waits for the program to end; its exit status, or -1.
+  int ExitStatus(seconds bound = seconds(30)) {
+    const std::string file = directory_.File("exit.txt");
+    if (!WaitFor([&] { return !ReadFile(file).empty(); }, bound)) return -1;
+    return std::stoi(ReadFile(file));
+  }
+
+  int ProgramPid() {
+    const std::string file = directory_.File("zenobra.pid");
+    WaitFor([&] { return !ReadFile(file).empty(); }, seconds(10));
+    return std::stoi(ReadFile(file));
+  }
+
+  // After the program: the terminal as it was before it.
+  void ExpectTerminalRestored() {
+    EXPECT_EQ(ReadFile(directory_.File("stty-after.txt")), ReadFile(directory_.File("stty-before.txt")))
+        << "stty -a differs";
+    EXPECT_EQ(pane_->Format("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(pane_->Format("#{cursor_flag}"), "1") << "the cursor is still hidden";
+    // A paste to the shell's read arrives without paste marks, in the
+    // terminal's default colours.
+    pane_->Paste("pasted text");
+    pane_->SendKeys({"Enter"});
+    const std::string file = directory_.File("pasted.txt");
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(file).empty(); }, seconds(10)));
+    EXPECT_EQ(ReadFile(file), "pasted text") << "bracketed paste was left on";
+    std::string echoed;
+    for (const std::string& line : Lines(pane_->Capture(true))) {
+      if (line.find("pasted text") != std::string::npos) echoed = line;
+    }
+    EXPECT_EQ(echoed, "pasted text") << "colours were left set";
+  }
+
+ private:
+  TempDirectory directory_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST(TerminalSessionInTmux, TitleAndFormReadBackAsTheirCharacters) {
+  // What display memory holds when the menu first waits for a key, and when
+  // the coder form first waits in its first field.
+  HeadlessRun title;
+  RunHeadless("", title);
+  ASSERT_EQ(title.dump.size(), 65536u);
+  HeadlessRun form;
+  RunHeadless("<enter>", form);
+  ASSERT_EQ(form.dump.size(), 65536u);
+
+  TerminalSession session;
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  EXPECT_NE(session.pane().Capture().find("A P P L I C A T I O N    F O R M"), std::string::npos);
+  // The highlighted entry (drawn once the slide is over): white on magenta,
+  // in truecolor.
+  EXPECT_TRUE(WaitFor([&] { return session.pane().Capture(true).find("38;2;255;255;255m\x1b[48;2;170;0;170m "
+                                                                     "                         C0dER") != std::string::npos; },
+                      seconds(5)))
+      << session.pane().Capture(true);
+
+  session.pane().SendKeys({"Enter"});
+  ASSERT_TRUE(session.Shows(ExpectedScreen(form.dump, 50)));
+
+  session.pane().SendKeys({"C-c"});
+  EXPECT_EQ(session.ExitStatus(), 255);
+  session.ExpectTerminalRestored();
+}
+
+TEST(TerminalSessionInTmux, WholeSessionLeavesTheSameFileAsTheHeadlessRunner) {
+  const std::vector<std::string> answers = {
+      "Ada Lovelace", "ada", "36", "Main Street 1", "Z\xc3\xbcrich", "Schweiz", "555-0101", "555-0102",
+      "555-0103", "ada@example.org", "Ma\xc3\xaetre", "Deluxe Paint", "pixels, fonts", "Amiga 500",
+      "two years", "the demo scene",
+  };
+  const std::size_t pastedAnswer = 3;  // this one comes as a paste
+  std::string keys = "<down><down><enter>";
+  for (const std::string& answer : answers) keys += answer + "<enter>";
+  keys += "<enter><esc>";
+  HeadlessRun headless;
+  RunHeadless(keys, headless);
+  ASSERT_EQ(headless.status, 0);
+  const std::string expected = ReadFile(headless.directory.File("gfx.app"));
+  ASSERT_FALSE(expected.empty());
+
+  TerminalSession session;
+  HeadlessRun title;
+  RunHeadless("", title);
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  session.pane().SendKeys({"Down", "Down", "Enter"});
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (i == pastedAnswer) {
+      session.pane().Paste(answers[i]);
+    } else {
+      session.pane().Type(answers[i]);
+    }
+    session.pane().SendKeys({"Enter"});
+  }
+  session.pane().SendKeys({"Enter"});
+  // Esc only once the title is back, as a person would wait for it.
+  ASSERT_TRUE(WaitFor([&] { return session.pane().Capture().find("GfX. ARtiST") != std::string::npos &&
+                                   session.pane().Capture().find("Real Name") == std::string::npos; },
+                      seconds(30)));
+  session.pane().SendKeys({"Escape"});
+  EXPECT_EQ(session.ExitStatus(), 0);
+  EXPECT_EQ(ReadFile(session.directory().File("gfx.app")), expected);
+  session.ExpectTerminalRestored();
+}
+
+// Every way out of the program, and the exit status it must give.
+struct WayOut {
+  const char* name;
+  std::function<void(TerminalSession&)> leave;
+  int status;  // -1: the headless runner's for the same keys and files
+  bool readOnlyCoderFile = false;
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+void MakeReadOnlyCoderFile(const std::string& directory) {
+  const std::string path = directory + "/coder.app";
+  WriteFile(path, "an earlier application\r\n");
+  chmod(path.c_str(), 0444);
+}
+
+class EveryWayOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
+  const WayOut& way = GetParam();
+  HeadlessRun title;
+  RunHeadless("", title);
+  std::function<void(const std::string&)> setup;
+  if (way.readOnlyCoderFile) setup = MakeReadOnlyCoderFile;
+  TerminalSession session("", setup);
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  way.leave(session);
+
+  int status = way.status;
+  std::string output;
+  if (status < 0) {
+    HeadlessRun headless;
+    RunHeadless("<enter>", headless, setup);
+    status = headless.status;
+    output = headless.output;
+    ASSERT_NE(output.find("Runtime error"), std::string::npos) << output;
+  }
+  EXPECT_EQ(session.ExitStatus(), status);
+  if (!output.empty()) {
+    // The error line shows on the shell's screen, after the terminal is back.
+    std::string line = output.substr(0, output.find_first_of("\r\n"));
+    EXPECT_NE(session.pane().Capture().find(line), std::string::npos) << session.pane().Capture();
+  }
+  session.ExpectTerminalRestored();
+}
+
+void Kill(TerminalSession& session, int signal) { kill(session.ProgramPid(), signal); }
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalSessionInTmux, EveryWayOut,
+    ::testing::Values(
+        WayOut{"Esc", [](TerminalSession& s) { s.pane().SendKeys({"Escape"}); }, 0},
+        WayOut{"CtrlC", [](TerminalSession& s) { s.pane().SendKeys({"C-c"}); }, 255},
+        WayOut{"ReadOnlyFile", [](TerminalSession& s) { s.pane().SendKeys({"Enter"}); }, -1, true},
+        WayOut{"Sigterm", [](TerminalSession& s) { Kill(s, SIGTERM); }, 255},
+        WayOut{"Sighup", [](TerminalSession& s) { Kill(s, SIGHUP); }, 255},
+        WayOut{"Sigsegv", [](TerminalSession& s) { Kill(s, SIGSEGV); }, 128 + SIGSEGV},
+        WayOut{"Sigabrt", [](TerminalSession& s) { Kill(s, SIGABRT); }, 128 + SIGABRT}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+TEST(TerminalSessionInTmux, WithoutATerminalItSaysSoAndExits2) {
+  TempDirectory directory;
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{kZenobra},
+                                               std::vector<std::string>{kZenobra, "--terminal"}}) {
+    int status = -1;
+    std::string errors;
+    RunProgram(argv, directory.path(), &status, &errors);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(Lines(errors).size(), 1u) << errors;
+    EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;
+  }
+}
+
+}  // namespace
+}  // namespace zenobra::terminal
