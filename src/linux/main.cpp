@@ -1,4 +1,6 @@
 // zenobra: the program on an emulated PC, in a terminal, a window, or headless.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -47,6 +49,14 @@ int main(int argc, char** argv) {
 #endif
     case zenobra::FrontEnd::Default:
       break;
+  }
+  // With no front end named, the program shows in the terminal it was
+  // started from; started elsewhere (a pipe, a service) it says so.
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "zenobra: standard input and output are not a terminal; run it in one, or use --window or "
+                 "--headless (see --help)\n");
+    return kUsageStatus;
   }
 #ifdef ZENOBRA_WITH_TERMINAL
   return zenobra::RunTerminal(commandLine.session);
