@@ -59,8 +59,10 @@ $(DOS_OUT)/ZENOBRA.COM: $(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LIN
 .PHONY: dos run-dos test-dos
 dos: $(DOS_OUT)/ZENOBRA.COM
 
+# The program's folder is drive Y:, the current directory C:, where the
+# application files land.
 run-dos: $(DOS_OUT)/ZENOBRA.COM
-	dosbox -c "mount c \"$(CURDIR)\"" -c "c:" -c "$(abspath $(DOS_OUT))/ZENOBRA.COM" -c exit
+	dosbox -c "mount c \"$(CURDIR)\"" -c "mount y \"$(abspath $(DOS_OUT))\"" -c "c:" -c "y:\ZENOBRA.COM" -c exit
 
 # TESTRUN.COM, the driver of the DOSBox sessions, on the same start-up and
 # platform layer.

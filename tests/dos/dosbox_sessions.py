@@ -74,15 +74,19 @@ class Failure(Exception):
 # ---------------------------------------------------------------- key scripts
 
 class Keys:
-    """A piece of key script: text typed as it is, or named keys."""
+    """A piece of key script: text typed as it is, named keys, or bytes
+    typed as Alt and their decimal code on the keypad."""
 
-    def __init__(self, text="", names=()):
+    def __init__(self, text="", names=(), codes=()):
         self.text = text
         self.names = list(names)
+        self.codes = list(codes)
 
     def runner(self):
         if self.names:
             return "".join(f"<{n}>" for n in self.names)
+        if self.codes:
+            return "".join(f"<x{c:02X}>" for c in self.codes)
         return self.text.replace("<", "<lt>")
 
 
@@ -92,6 +96,10 @@ def T(text):
 
 def K(*names):
     return Keys(names=names)
+
+
+def A(*codes):
+    return Keys(codes=codes)
 
 
 def script(pieces):
@@ -176,8 +184,12 @@ class DosBox:
         self.log = open(os.path.join(work, f"{name}.log"), "w")
         self.proc = subprocess.Popen(["dosbox", "-conf", self.conf, "-noconsole"],
                                      env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.window = self._find_window()
-        self.run(["xdotool", "windowfocus", "--sync", self.window])
+        try:
+            self.window = self._find_window()
+            self.run(["xdotool", "windowfocus", "--sync", self.window])
+        except BaseException:
+            end_process(self.proc)
+            raise
 
     def run(self, command, **kwargs):
         return subprocess.run(command, env=self.env, check=True, timeout=30,
@@ -201,8 +213,13 @@ class DosBox:
         for p in pieces:
             if p.names:
                 self.run(["xdotool", "key", "--delay", delay] + [KEYSYMS[n] for n in p.names])
-            elif p.text:
+            if p.text:
                 self.run(["xdotool", "type", "--delay", delay, p.text])
+            for code in p.codes:
+                # The BIOS makes the byte when Alt is let go.
+                self.run(["xdotool", "keydown", "Alt_L"])
+                self.run(["xdotool", "key", "--delay", delay] + [f"KP_{d}" for d in str(code)])
+                self.run(["xdotool", "keyup", "Alt_L"])
 
     def screenshot(self):
         pixels = self.run(["import", "-window", self.window, "-depth", "8", "rgb:-"],
@@ -290,17 +307,14 @@ class Runner:
         self.path = path
         self.work = work
         self.vram = vram
-        self.count = 0
 
     def run(self, keys, setup=None):
         """Runs the keys headless in a fresh directory; returns (exit status,
         directory, display memory at the end)."""
-        self.count += 1
-        folder = os.path.join(self.work, f"runner-{self.count}")
-        os.makedirs(folder)
+        folder = tempfile.mkdtemp(prefix="runner-", dir=self.work)
         if setup:
             setup(folder)
-        dump = os.path.join(self.work, f"runner-{self.count}.dump")
+        dump = folder + ".dump"
         command = [self.path, "--headless", "--keys", keys, "--dump", dump]
         if self.vram:
             command += ["--vram", self.vram]
@@ -401,10 +415,12 @@ class Program:
 
 # ------------------------------------------------------------------- sessions
 
-# Every kind of key in the forms: all printable ASCII, Backspace (also on an
-# empty and on a full field), arrows, Home/End/PgUp/PgDn/Ins/Del and function
-# keys typed into a field (as the letters of their scan codes), Esc and Tab
-# (ignored), answers longer than the field, empty answers.
+# Every kind of key in the forms: all printable ASCII, bytes 127-255 (Alt and
+# the keypad; 224 is also the mark of an enhanced keyboard's grey keys),
+# Backspace (also on an empty and on a full field), arrows, Home/End/PgUp/
+# PgDn/Ins/Del and function keys typed into a field (as the characters of
+# their scan codes), Esc and Tab (ignored), answers longer than the field,
+# empty answers.
 PRINTABLE = "".join(chr(c) for c in range(32, 127))
 
 
@@ -431,7 +447,7 @@ def music_fields():
 
 def gfx_fields():
     return personal([T("Anna  Pixel")], [T("Ann")]) + [
-        [T("DPaint ][")], [T("10 y.")], [T("a")], [T("b")], [T("c")]]
+        [T("DPaint ][")], [T("10 y.")], [A(127, 128, 130, 176, 219, 224, 255)], [T("b")], [T("c")]]
 
 
 def distro_fields():
