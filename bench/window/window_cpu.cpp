@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,7 +53,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   }
   const std::string directory = MakeTempDirectory();
   if (!driver.empty()) setenv("SDL_RENDER_DRIVER", driver.c_str(), 1);
-  Process window({zenobra, "--window", "--scale", "1"}, {directory, xvfb.display()});
+  Process window({zenobra, "--window", "--scale", "1"}, {directory, xvfb.display(), "/dev/null", directory + "/stderr.txt"});
   unsetenv("SDL_RENDER_DRIVER");
   std::string id;
   const bool found = WaitFor(
@@ -65,7 +66,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
       },
       milliseconds(15000), milliseconds(50));
   if (!found) {
-    std::fprintf(stderr, "no window\n");
+    std::fprintf(stderr, "no window: %s\n", ReadFile(directory + "/stderr.txt").c_str());
     return false;
   }
   RunCommand({"xdotool", "windowfocus", "--sync", id}, {directory, xvfb.display()}, milliseconds(5000));
@@ -89,6 +90,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> drivers(argv + 2, argv + argc);
   if (drivers.empty()) drivers = {"", "software"};
   bool ok = true;
-  for (const std::string& driver : drivers) ok = Measure(argv[1], driver) && ok;
+  char* zenobra = realpath(argv[1], nullptr);  // the window runs in a directory of its own
+  if (zenobra == nullptr) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  for (const std::string& driver : drivers) ok = Measure(zenobra, driver) && ok;
+  std::free(zenobra);
   return ok ? 0 : 1;
 }

@@ -79,6 +79,19 @@ const Step kSteps[] = {
        Crtc(vga, 0x08, 0x05);
        vga.LatchRowScan();
      }},
+    {"text in the row that the preset row scan brings in", [](pc::Vga& vga) {
+       Poke(vga, 4000, 'R');
+       Poke(vga, 4001, 0x0F);
+     }},
+    {"a start address whose rows wrap round the segment", [](pc::Vga& vga) {
+       Crtc(vga, 0x0C, 0x7F);
+       Crtc(vga, 0x0D, 0xD0);
+       vga.LatchStartAddress();
+     }},
+    {"text beyond the wrap", [](pc::Vga& vga) {
+       Poke(vga, 0x0010, 'W');
+       Poke(vga, 0x0011, 0x0E);
+     }},
     {"a line-graphics cell", [](pc::Vga& vga) {
        Poke(vga, 4, 0xC4);
        Poke(vga, 5, 0x07);

@@ -1,5 +1,6 @@
 #include "linux/window/picture_inputs.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zenobra {
@@ -11,13 +12,11 @@ namespace {
 constexpr std::uint64_t kBlinkFrames = 16;
 constexpr std::uint64_t kCursorBlinkFrames = 8;
 constexpr std::uint8_t kCursorOff = 0x20;
-constexpr int kShownCells = 81 * 80;  // 25 rows, and one more under a preset row scan
 
 // Whether a cell in view has the blink bit: only then does blinking show.
-bool BlinkInView(const std::uint8_t* memory, std::uint16_t start) {
-  for (int cell = 0; cell < kShownCells; ++cell) {
-    const std::uint16_t attribute = static_cast<std::uint16_t>(static_cast<std::uint16_t>(start + cell) * 2 + 1);
-    if (memory[attribute] & 0x80) return true;
+bool BlinkInView(const std::vector<std::uint8_t>& cells) {
+  for (std::size_t attribute = 1; attribute < cells.size(); attribute += 2) {
+    if (cells[attribute] & 0x80) return true;
   }
   return false;
 }
@@ -32,9 +31,15 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
       changed = true;
     }
   };
+  // The cells in view, from the start address on, wrapping within the
+  // segment as the adapter's address counter does.
   const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
-  if (std::memcmp(memory_.data(), memory, memory_.size()) != 0) {
-    std::memcpy(memory_.data(), memory, memory_.size());
+  const std::size_t first = static_cast<std::uint16_t>(vga.latchedStartAddress() * 2);
+  const std::size_t head = std::min(memory_.size(), pc::Vga::kSegmentBytes - first);
+  if (std::memcmp(memory_.data(), memory + first, head) != 0 ||
+      std::memcmp(memory_.data() + head, memory, memory_.size() - head) != 0) {
+    std::memcpy(memory_.data(), memory + first, head);
+    std::memcpy(memory_.data() + head, memory, memory_.size() - head);
     changed = true;
   }
   for (std::size_t i = 0; i < crtc_.size(); ++i) note(crtc_[i], vga.crtc(static_cast<std::uint8_t>(i)));
@@ -44,7 +49,7 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   note(rowScan_, vga.latchedRowScan());
   note(modeControl_, vga.modeControl());
   note(paletteSource_, vga.paletteAddressSource());
-  note(blinkHidden_, vga.blinkEnabled() && (frame / kBlinkFrames) % 2 == 1 && BlinkInView(memory, start_));
+  note(blinkHidden_, vga.blinkEnabled() && (frame / kBlinkFrames) % 2 == 1 && BlinkInView(memory_));
   note(cursorShown_, (vga.crtc(0x0A) & kCursorOff) == 0 && (frame / kCursorBlinkFrames) % 2 == 0);
   valid_ = true;
   return changed;

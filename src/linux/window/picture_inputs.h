@@ -13,13 +13,16 @@ namespace zenobra {
 
 class PictureInputs {
  public:
+  // 25 rows, and the row below them that a preset row scan brings in.
+  static constexpr std::size_t kShownCells = 26 * 80;
+
   // Records the state `frame` is drawn from; true when it differs from the
   // state recorded last (always true the first time).
   bool Update(const pc::Vga& vga, std::uint64_t frame);
 
  private:
   bool valid_ = false;
-  std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(pc::Vga::kSegmentBytes);
+  std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kShownCells * 2);  // characters and attributes
   std::array<std::uint8_t, 0x19> crtc_{};
   std::array<std::uint32_t, 16> colours_{};
   std::uint32_t border_ = 0;

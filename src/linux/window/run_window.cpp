@@ -1,10 +1,12 @@
 // `zenobra --window`: the window, its renderer and texture around a session
 // on the real clock.
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,9 @@
 namespace zenobra {
 
 namespace {
+
+constexpr int kUsageStatus = 2;          // as the headless runner's
+constexpr int kOutputFailedStatus = 125;
 
 // The SDL library for the length of a run.
 struct SdlVideo {
@@ -46,9 +51,29 @@ std::string Environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-int NoDisplay(const char* why) {
-  std::fprintf(stderr, "zenobra: --window: %s\n", why);
-  return 2;
+// Whether OpenGL here is drawn by the processor (Mesa's llvmpipe in a virtual
+// machine or an X server without a GPU). Scaling the picture through it
+// costs several times what SDL's own renderer into the X server's shared
+// memory does.
+bool SoftwareOpenGl() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return false;
+  bool software = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    software = name != nullptr && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                                   std::strstr(name, "Software Rasterizer") || std::strstr(name, "swrast"));
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
+int CannotShow(const std::string& why) {
+  std::fprintf(stderr, "zenobra: --window: %s\n", why.c_str());
+  return kUsageStatus;
 }
 
 }  // namespace
@@ -56,7 +81,7 @@ int NoDisplay(const char* why) {
 int RunWindow(const SessionOptions& options, int scale) {
   const std::string display = Environment("DISPLAY");
   const std::string wayland = Environment("WAYLAND_DISPLAY");
-  if (display.empty() && wayland.empty()) return NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (display.empty() && wayland.empty()) return CannotShow("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   // Only the desktop's own display will do: SDL would otherwise go on to
   // the console's (KMS) or to none at all.
   if (Environment("SDL_VIDEODRIVER").empty()) {
@@ -72,15 +97,18 @@ int RunWindow(const SessionOptions& options, int scale) {
   SdlVideo video;
   if (!video.ok) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
-    return NoDisplay(("cannot open the display (" + which + "): " + SDL_GetError()).c_str());
+    return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
+  }
+  if (Environment("SDL_RENDER_DRIVER").empty() && SoftwareOpenGl()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (scale <= 0) scale = FittingScale();
   Owned<SDL_Window, SDL_DestroyWindow> window{
       SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
                        pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE)};
   if (window.object == nullptr) {
-    std::fprintf(stderr, "zenobra: --window: cannot open a window: %s\n", SDL_GetError());
-    return 2;
+    return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
   }
   SDL_SetWindowMinimumSize(window.object, pc::kPictureWidth, pc::kPictureHeight);
   Owned<SDL_Renderer, SDL_DestroyRenderer> renderer{SDL_CreateRenderer(window.object, -1, 0)};
@@ -88,8 +116,7 @@ int RunWindow(const SessionOptions& options, int scale) {
     renderer.object = SDL_CreateRenderer(window.object, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer.object == nullptr) {
-    std::fprintf(stderr, "zenobra: --window: cannot draw in the window: %s\n", SDL_GetError());
-    return 2;
+    return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
   }
   // A resized window shows the picture at the largest whole scale that
   // fits, with black around it.
@@ -99,8 +126,7 @@ int RunWindow(const SessionOptions& options, int scale) {
                                                                    SDL_TEXTUREACCESS_STREAMING, pc::kPictureWidth,
                                                                    pc::kPictureHeight)};
   if (texture.object == nullptr) {
-    std::fprintf(stderr, "zenobra: --window: cannot draw in the window: %s\n", SDL_GetError());
-    return 2;
+    return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
   }
   SDL_StartTextInput();
 
@@ -110,14 +136,19 @@ int RunWindow(const SessionOptions& options, int scale) {
     session.emplace(options, host);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return 2;
+    return kUsageStatus;
   }
   host.Start(session->machine());
   try {
-    return session->Run();
-  } catch (const pc::ProgramEnded& ended) {
-    session->Finish();
-    return ended.exitCode;
+    try {
+      return session->Run();
+    } catch (const pc::ProgramEnded& ended) {
+      session->Finish();
+      return ended.exitCode;
+    }
+  } catch (const std::runtime_error& error) {  // the trace or the dump could not be written
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kOutputFailedStatus;
   }
 }
 

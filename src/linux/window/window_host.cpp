@@ -1,6 +1,7 @@
 #include "linux/window/window_host.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "linux/window/pc_keyboard.h"
 #include "pc/bios.h"
+#include "pc/vga.h"
 
 namespace zenobra {
 
@@ -20,10 +22,14 @@ constexpr std::uint32_t kPitch = pc::kPictureWidth * sizeof(std::uint32_t);
 
 // Emulated time may run this far ahead of the wall clock before the host
 // sleeps: no sleep is shorter, so a busy program is not slowed by sleeping
-// in steps of a microsecond.
-constexpr auto kSlack = 1ms;
-// Event taking at least this often while the program computes.
+// in steps of a microsecond, and a program waiting for a key wakes once a
+// frame (the display start comes 37 lines, 1.2 ms, after the retrace).
+constexpr auto kSlack = 2ms;
+// Events are taken at most this often while the program computes, and at
+// least this often when the X server has sent nothing (SDL also turns
+// signals such as SIGINT into events when it takes them).
 constexpr auto kPumpInterval = 4ms;
+constexpr auto kQuietPumpInterval = 50ms;
 // Keys held at start are looked at this often until they are released.
 constexpr auto kHeldPollInterval = 10ms;
 
@@ -31,6 +37,11 @@ constexpr auto kHeldPollInterval = 10ms;
 
 WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
     : window_(window), renderer_(renderer), texture_(texture) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) x11_ = info.info.x11.display;
+#endif
   ReadRefreshRate();
 }
 
@@ -40,7 +51,7 @@ void WindowHost::Start(pc::Machine& machine) {
   keyboard_ = std::make_unique<PcKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
   clock_.emplace();
-  lastPump_ = Clock::now();
+  lastPump_ = lastLook_ = Clock::now();
   nextPresent_ = lastPump_;
 }
 
@@ -49,21 +60,13 @@ WindowHost::Clock::time_point WindowHost::WallOf(pc::Dots when) const {
   return Clock::time_point(std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec));
 }
 
-pc::Dots WindowHost::DotsAt(Clock::time_point wall) const {
-  const double seconds = std::chrono::duration<double>(wall - WallOf(0)).count();
-  return seconds <= 0 ? 0 : static_cast<pc::Dots>(seconds * pc::kDotClockHz);
-}
-
 void WindowHost::Pace(pc::Machine& machine, pc::Dots when) {
   const Clock::time_point target = WallOf(when);
   const Clock::time_point now = Clock::now();
   if (target - now > kSlack) {
-    WaitUntil(machine, target, false);
-    return;
-  }
-  if (now - lastPump_ >= kPumpInterval) {
-    Pump(machine);
-    PresentIfDue(now);
+    SleepUntil(machine, target);
+  } else {
+    PumpIfDue(machine, now);
   }
 }
 
@@ -87,44 +90,45 @@ void WindowHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
   PresentIfDue(Clock::now());
 }
 
-void WindowHost::KeyboardIdle(pc::Machine& machine) {
-  // Wait for a key until the next frame event (the retrace or the display
-  // start), then let emulated time reach the moment the key came or that
-  // event.
-  const pc::Dots now = machine.now();
-  const pc::Dots next = machine.nextEventTime();
-  pc::Dots until = next;
-  if (WaitUntil(machine, WallOf(next), true)) until = std::clamp(DotsAt(Clock::now()), now + 1, next);
-  machine.AdvanceTo(until);
-}
+// Keys reach the keyboard whenever events are taken, at the latest once a
+// frame; until one comes the program only lets time pass.
+void WindowHost::KeyboardIdle(pc::Machine& machine) { machine.AdvanceToNextEvent(); }
 
-bool WindowHost::WaitUntil(pc::Machine& machine, Clock::time_point deadline, bool untilKey) {
-  keyTyped_ = false;
+void WindowHost::SleepUntil(pc::Machine& machine, Clock::time_point deadline) {
   for (;;) {
-    Pump(machine);
-    Clock::time_point now = Clock::now();
+    const Clock::time_point now = Clock::now();
     PresentIfDue(now);
-    if (now >= deadline || (untilKey && keyTyped_)) return keyTyped_;
+    PollHeldKeys(machine, now);
+    if (now >= deadline) break;
     Clock::time_point wake = deadline;
     if (presentWanted_) wake = std::min(wake, nextPresent_);
-    if (!heldAtStart_.empty()) wake = std::min(wake, now + kHeldPollInterval);
-    if (wake <= now) continue;
-    // SDL waits in whole milliseconds; the rest of the wait is a plain sleep.
-    const auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-    SDL_Event event;
-    if (wholeMs >= 2) {
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(wholeMs - 1)) != 0) Handle(machine, event);
-    } else {
-      std::this_thread::sleep_until(wake);
-    }
+    if (!heldAtStart_.empty()) wake = std::min(wake, lastHeldPoll_ + kHeldPollInterval);
+    std::this_thread::sleep_until(wake);
   }
+  PumpIfDue(machine, Clock::now());
 }
 
-void WindowHost::Pump(pc::Machine& machine) {
+void WindowHost::PumpIfDue(pc::Machine& machine, Clock::time_point now) {
+  if (now - lastLook_ < kPumpInterval) return;
+  lastLook_ = now;
+  if (now - lastPump_ < kQuietPumpInterval && !EventsMayWait()) return;
+  lastPump_ = now;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) Handle(machine, event);
-  lastPump_ = Clock::now();
-  PollHeldKeys(machine, lastPump_);
+  PresentIfDue(Clock::now());
+}
+
+// Asking SDL costs a dozen system calls; asking whether the X server has
+// sent anything costs one.
+bool WindowHost::EventsMayWait() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (x11_ != nullptr) {
+    if (XEventsQueued(x11_, QueuedAlready) > 0) return true;
+    pollfd connection{ConnectionNumber(x11_), POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
+  }
+#endif
+  return true;
 }
 
 void WindowHost::Handle(pc::Machine& machine, const SDL_Event& event) {
@@ -160,7 +164,7 @@ void WindowHost::Handle(pc::Machine& machine, const SDL_Event& event) {
     default:
       break;
   }
-  if (keyboard_ && keyboard_->Handle(event)) keyTyped_ = true;
+  if (keyboard_) keyboard_->Handle(event);
 }
 
 void WindowHost::PresentIfDue(Clock::time_point now) {
@@ -185,11 +189,9 @@ void WindowHost::ReadRefreshRate() {
 // asked of the X server. Other windowing systems cannot be asked.
 void WindowHost::FindHeldKeys(pc::Machine& machine) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (x11_ == nullptr) return;
   char keys[32];
-  XQueryKeymap(info.info.x11.display, keys);
+  XQueryKeymap(x11_, keys);
   for (unsigned keycode = 0; keycode < 256; ++keycode) {
     if ((keys[keycode / 8] >> (keycode % 8) & 1) == 0) continue;
     const std::uint8_t scanCode = PcScanCodeOfX11Key(keycode);
@@ -207,11 +209,8 @@ void WindowHost::PollHeldKeys(pc::Machine& machine, Clock::time_point now) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (heldAtStart_.empty() || now - lastHeldPoll_ < kHeldPollInterval) return;
   lastHeldPoll_ = now;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   char keys[32];
-  XQueryKeymap(info.info.x11.display, keys);
+  XQueryKeymap(x11_, keys);
   auto released = [&](const HeldKey& held) {
     if (keys[held.keycode / 8] >> (held.keycode % 8) & 1) return false;
     machine.keyboard().SetDataPort(static_cast<std::uint8_t>(held.scanCode | kReleased));

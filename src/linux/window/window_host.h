@@ -1,9 +1,9 @@
 // The emulated PC in a window, on the real clock: emulated time drives
-// everything and the host only keeps it level with the wall clock. While it
-// waits it takes the window's events (keys go to the PC keyboard at once, as
-// the keyboard interrupt would take them) and shows the newest frame at the
-// monitor's refresh rate. Presenting never waits for the monitor, so the
-// program runs at the VGA's 70 Hz whatever the monitor does.
+// everything and the host only keeps it level with the wall clock. Between
+// its sleeps it takes the window's events (keys go to the PC keyboard, as the
+// keyboard interrupt would take them) and shows the newest frame, at most
+// once per refresh of the monitor. Presenting never waits for the monitor,
+// so the program runs at the VGA's 70 Hz whatever the monitor does.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +18,8 @@
 #include "linux/window/picture_inputs.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+
+struct _XDisplay;
 
 namespace zenobra {
 
@@ -46,11 +48,11 @@ class WindowHost final : public pc::Host {
   };
 
   Clock::time_point WallOf(pc::Dots when) const;
-  pc::Dots DotsAt(Clock::time_point wall) const;
-  // Takes events and presents until `deadline`, or until a key is typed when
-  // `untilKey`. Returns whether a key was typed.
-  bool WaitUntil(pc::Machine& machine, Clock::time_point deadline, bool untilKey);
-  void Pump(pc::Machine& machine);
+  // Sleeps until `deadline`, presenting when a present falls due.
+  void SleepUntil(pc::Machine& machine, Clock::time_point deadline);
+  // Takes the window's events, if there may be any and it has been a while.
+  void PumpIfDue(pc::Machine& machine, Clock::time_point now);
+  bool EventsMayWait() const;
   void Handle(pc::Machine& machine, const SDL_Event& event);
   void PresentIfDue(Clock::time_point now);
   void ReadRefreshRate();
@@ -60,13 +62,14 @@ class WindowHost final : public pc::Host {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
   std::unique_ptr<PcKeyboard> keyboard_;
   std::optional<WallClock> clock_;
   PictureInputs drawn_;
   std::vector<std::uint32_t> picture_;  // for a texture whose rows are padded
 
-  Clock::time_point lastPump_;
-  bool keyTyped_ = false;
+  Clock::time_point lastLook_;  // last asked whether events wait
+  Clock::time_point lastPump_;  // last took them
 
   Clock::duration refreshInterval_;
   Clock::time_point nextPresent_;
