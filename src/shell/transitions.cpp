@@ -23,9 +23,6 @@ enum : Byte {
 // form view.
 enum : Word { kFormSlideOffset = 401 };
 
-// The positions of the slide about to run, worked out from EaseTable.
-Word gSlide[kEaseSteps];
-
 // Fade to black: D(k, s) = k * s / 60, truncating.
 Byte DarkLevel(Byte k, Byte saved) { return static_cast<Byte>((k * saved) / kFadeLevels); }
 
@@ -56,16 +53,18 @@ void ScrollEase(const Word (&positions)[kEaseSteps]) {
 }
 
 void OpeningSlide() {
-  for (Byte step = 0; step < kEaseSteps - 1; ++step) gSlide[step] = EaseTable[kEaseSteps - 1 - step];
-  gSlide[kEaseSteps - 1] = kTitleView;
-  ScrollEase(gSlide);
+  Word positions[kEaseSteps];
+  for (Byte step = 0; step < kEaseSteps - 1; ++step) positions[step] = EaseTable[kEaseSteps - 1 - step];
+  positions[kEaseSteps - 1] = kTitleView;
+  ScrollEase(positions);
 }
 
 void FormSlide() {
+  Word positions[kEaseSteps];
   for (Byte step = 0; step < kEaseSteps; ++step) {
-    gSlide[step] = static_cast<Word>(EaseTable[kEaseSteps - 1 - step] + kFormSlideOffset);
+    positions[step] = static_cast<Word>(EaseTable[kEaseSteps - 1 - step] + kFormSlideOffset);
   }
-  ScrollEase(gSlide);
+  ScrollEase(positions);
 }
 
 void ClosingSlide() { ScrollEase(EaseTable); }
