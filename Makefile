@@ -7,7 +7,7 @@
 BUILD ?= build
 PACKAGES := g++ make cmake pkg-config binutils googletest libgtest-dev libbenchmark-dev \
             libpng-dev libsdl2-dev console-data tmux xvfb xauth xdotool imagemagick x11-apps \
-            dosbox dosfstools mtools python3 util-linux procps
+            dosbox dosfstools mtools python3 util-linux procps libvterm-dev
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test deps build check-freestanding bench clean

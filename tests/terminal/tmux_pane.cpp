@@ -103,6 +103,8 @@ TmuxPane::TmuxPane(const std::string& directory, const std::string& shellCommand
   Tmux(arguments);
   // The window keeps its size whatever clients there are.
   Tmux({"set-option", "-g", "window-size", "manual"});
+  // A test killed on its time-out leaves no server behind for long.
+  Tmux({"run-shell", "-b", "sleep 300; tmux -S '" + socket_ + "' kill-server"});
 }
 
 TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }

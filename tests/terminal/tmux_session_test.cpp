@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "session_run.h"
 #include "tmux_pane.h"
 
 namespace zenobra::terminal {
@@ -58,12 +59,12 @@ void AppendUtf8(std::uint32_t c, std::string& out) {
 // Rows `first` to `first` + 24 of a dump of display memory as the pane
 // should show them: code page 437 as Unicode, blanks as spaces, trailing
 // blanks dropped as capture-pane drops them.
-std::string ExpectedScreen(const std::string& dump, int first) {
+std::string ExpectedScreen(const std::vector<std::uint8_t>& dump, int first) {
   std::string text;
   for (int row = first; row < first + 25; ++row) {
     std::string line;
     for (int column = 0; column < 80; ++column) {
-      const auto code = static_cast<std::uint8_t>(dump.at(static_cast<std::size_t>((row * 80 + column) * 2)));
+      const std::uint8_t code = dump.at(static_cast<std::size_t>((row * 80 + column) * 2));
       const std::uint32_t c = pc::Cp437ToUnicode(code);
       AppendUtf8(c == 0xA0 ? ' ' : c, line);
     }
@@ -75,19 +76,13 @@ std::string ExpectedScreen(const std::string& dump, int first) {
   return text;
 }
 
-// A run of the headless runner in a directory of its own: what it leaves.
-struct HeadlessRun {
-  int status = -1;
-  std::string output;
-  std::string dump;
-  TempDirectory directory;
-};
-
-void RunHeadless(const std::string& keys, HeadlessRun& run, const std::function<void(const std::string&)>& setup = {}) {
-  if (setup) setup(run.directory.path());
-  run.output = RunProgram({kZenobra, "--headless", "--keys", keys, "--dump", run.directory.File("vram.bin")},
-                          run.directory.path(), &run.status);
-  run.dump = ReadFile(run.directory.File("vram.bin"));
+// A run of the headless runner in a directory of its own.
+session::Result Headless(const std::string& keys, const std::function<void(const std::string&)>& prepare = {}) {
+  session::SessionSetup setup;
+  setup.keys = keys;
+  setup.trace = false;
+  setup.prepare = prepare;
+  return session::RunSession(setup);
 }
 
 class TerminalSession {
@@ -149,11 +144,9 @@ class TerminalSession {
 TEST(TerminalSessionInTmux, TitleAndFormReadBackAsTheirCharacters) {
   // What display memory holds when the menu first waits for a key, and when
   // the coder form first waits in its first field.
-  HeadlessRun title;
-  RunHeadless("", title);
+  const session::Result title = Headless("");
   ASSERT_EQ(title.dump.size(), 65536u);
-  HeadlessRun form;
-  RunHeadless("<enter>", form);
+  const session::Result form = Headless("<enter>");
   ASSERT_EQ(form.dump.size(), 65536u);
 
   TerminalSession session;
@@ -184,15 +177,13 @@ TEST(TerminalSessionInTmux, WholeSessionLeavesTheSameFileAsTheHeadlessRunner) {
   std::string keys = "<down><down><enter>";
   for (const std::string& answer : answers) keys += answer + "<enter>";
   keys += "<enter><esc>";
-  HeadlessRun headless;
-  RunHeadless(keys, headless);
+  const session::Result headless = Headless(keys);
   ASSERT_EQ(headless.status, 0);
-  const std::string expected = ReadFile(headless.directory.File("gfx.app"));
+  const std::string expected = headless.File("gfx.app");
   ASSERT_FALSE(expected.empty());
 
   TerminalSession session;
-  HeadlessRun title;
-  RunHeadless("", title);
+  const session::Result title = Headless("");
   ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
   session.pane().SendKeys({"Down", "Down", "Enter"});
   for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -234,8 +225,7 @@ class EveryWayOut : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
   const WayOut& way = GetParam();
-  HeadlessRun title;
-  RunHeadless("", title);
+  const session::Result title = Headless("");
   std::function<void(const std::string&)> setup;
   if (way.readOnlyCoderFile) setup = MakeReadOnlyCoderFile;
   TerminalSession session("", setup);
@@ -245,10 +235,9 @@ TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
   int status = way.status;
   std::string output;
   if (status < 0) {
-    HeadlessRun headless;
-    RunHeadless("<enter>", headless, setup);
+    const session::Result headless = Headless("<enter>", setup);
     status = headless.status;
-    output = headless.output;
+    output = headless.out;
     ASSERT_NE(output.find("Runtime error"), std::string::npos) << output;
   }
   EXPECT_EQ(session.ExitStatus(), status);
