@@ -144,7 +144,8 @@ Result RunSession(const SessionSetup& setup) {
   Result result;
   result.directory = std::make_shared<Directory>();
   if (setup.prepare) setup.prepare(result.directory->path);
-  std::vector<std::string> arguments = {ZENOBRA_BINARY, "--headless", "--keys", setup.keys};
+  std::vector<std::string> arguments = {ZENOBRA_BINARY, "--headless"};
+  if (setup.keysOption) arguments.insert(arguments.end(), {"--keys", setup.keys});
   if (setup.trace) arguments.insert(arguments.end(), {"--trace", "trace.txt"});
   if (setup.dump) arguments.insert(arguments.end(), {"--dump", "dump.bin"});
   arguments.insert(arguments.end(), setup.options.begin(), setup.options.end());

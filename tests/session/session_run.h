@@ -20,6 +20,7 @@ struct Directory;
 
 struct SessionSetup {
   std::string keys;
+  bool keysOption = true;            // --keys KEYS (else the options say where the keys come from)
   std::vector<std::string> options;  // further runner options
   // Called with the run's directory before the run, to place files there.
   std::function<void(const std::string& dir)> prepare;
