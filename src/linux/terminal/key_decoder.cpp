@@ -118,7 +118,7 @@ std::uint16_t ByteWord(std::uint8_t byte) {
   }
 }
 
-// The word of a character that came as a code point (UTF-8, CSI u); zero
+// The word of a character that came as a code point (UTF-8, CSI u); false
 // when code page 437 has no such character. Characters without a key of
 // their own come with scan code 0, as the PC's Alt+numpad entry gives them.
 bool CharacterWord(std::uint32_t codePoint, std::uint16_t& word) {
