@@ -98,27 +98,6 @@ void PrintStamp(const char* name, Word ticks, Word count) {
   ExitProgram(1);
 }
 
-void GetVector(Byte number, Word vector[2]) {
-  IntRegs regs{};
-  regs.ax = static_cast<Word>(0x3500 | number);
-  CallInt(0x21, regs);
-  vector[0] = regs.bx;
-  vector[1] = regs.es;
-}
-
-// Function 25h takes the vector in DS:DX: DS changes for this one call.
-void SetVector(Byte number, Word offset, Word segment) {
-  Word ax = static_cast<Word>(0x2500 | number);
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      : "+a"(ax)
-      : "r"(segment), "d"(offset)
-      : "memory", "cc");
-}
-
 void CopyFromDisplay(Word segment, Word offset, Byte* destination, Word count) {
   unsigned long si = offset, di = Address(destination), cx = count;
   asm volatile(
@@ -238,12 +217,12 @@ void ProgramMain() {
   if (dumpName[0] != 0) DumpDisplay(dumpName);
 
   Word breakBefore[2];
-  GetVector(kBreakInt, breakBefore);
-  GetVector(kTimerTickInt, OldTimer);
-  GetVector(kKeyboardInt, OldKeyboard);
+  GetInterruptVector(kBreakInt, breakBefore[0], breakBefore[1]);
+  GetInterruptVector(kTimerTickInt, OldTimer[0], OldTimer[1]);
+  GetInterruptVector(kKeyboardInt, OldKeyboard[0], OldKeyboard[1]);
   SetTimerMode(0x34);
-  SetVector(kKeyboardInt, Address(reinterpret_cast<const void*>(KeyboardHook)), CodeSegment());
-  SetVector(kTimerTickInt, Address(reinterpret_cast<const void*>(TimerHook)), CodeSegment());
+  SetInterruptVector(kKeyboardInt, Address(reinterpret_cast<const void*>(KeyboardHook)), CodeSegment());
+  SetInterruptVector(kTimerTickInt, Address(reinterpret_cast<const void*>(TimerHook)), CodeSegment());
 
   Word segment = CodeSegment();
   ExecBlock block = {0, Address(tail), segment, 0x5C, segment, 0x6C, segment};
@@ -251,17 +230,17 @@ void ProgramMain() {
   TimeStamp end;
   TakeTimeStamp(&end);
 
-  SetVector(kTimerTickInt, OldTimer[0], OldTimer[1]);
-  SetVector(kKeyboardInt, OldKeyboard[0], OldKeyboard[1]);
+  SetInterruptVector(kTimerTickInt, OldTimer[0], OldTimer[1]);
+  SetInterruptVector(kKeyboardInt, OldKeyboard[0], OldKeyboard[1]);
   SetTimerMode(0x36);
   if (error != 0) Fail("cannot run the program");
 
   if (afterName[0] != 0) DumpDisplay(afterName);
 
   Word breakAfter[2];
-  GetVector(kBreakInt, breakAfter);
+  GetInterruptVector(kBreakInt, breakAfter[0], breakAfter[1]);
   bool kept = breakAfter[0] == breakBefore[0] && breakAfter[1] == breakBefore[1];
-  if (!kept) SetVector(kBreakInt, breakBefore[0], breakBefore[1]);
+  if (!kept) SetInterruptVector(kBreakInt, breakBefore[0], breakBefore[1]);
 
   regs = IntRegs{};
   regs.ax = 0x4D00;

@@ -38,24 +38,13 @@ Word Dos(Word ax, IntRegs& regs) {
 }
 
 void SetVector(Byte number, void (*handler)()) {
-  IntRegs regs{};
-  regs.dx = static_cast<Word>(reinterpret_cast<unsigned long>(handler));
-  Dos(static_cast<Word>(0x2500 | number), regs);
+  SetInterruptVector(number, static_cast<Word>(reinterpret_cast<unsigned long>(handler)), CodeSegment());
 }
 
 void RestoreBreakVector() {
   if (!ConsoleArmed) return;
   ConsoleArmed = false;
-  // Function 25h takes the vector in DS:DX: DS changes for this one call.
-  Word ax = 0x2500 | kBreakInt;
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      : "+a"(ax)
-      : "r"(SavedBreakSegment), "d"(SavedBreakOffset)
-      : "memory", "cc");
+  SetInterruptVector(kBreakInt, SavedBreakOffset, SavedBreakSegment);
 }
 
 void TeletypeChar(char c) {
@@ -94,6 +83,26 @@ Word FileService(Word ax, IntRegs& regs) {
 Word Address(const void* p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
 
 }  // namespace
+
+void GetInterruptVector(Byte number, Word& offset, Word& segment) {
+  IntRegs regs{};
+  Dos(static_cast<Word>(0x3500 | number), regs);
+  offset = regs.bx;
+  segment = regs.es;
+}
+
+void SetInterruptVector(Byte number, Word offset, Word segment) {
+  // Function 25h takes the vector in DS:DX: DS changes for this one call.
+  Word ax = static_cast<Word>(0x2500 | number);
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w1, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax)
+      : "r"(segment), "d"(offset)
+      : "memory", "cc");
+}
 
 Byte PortIn(Word port) {
   Byte value;
@@ -176,10 +185,7 @@ void InitConsole() {
     CallInt(kVideoInt, regs);
   }
 
-  regs = IntRegs{};
-  Dos(0x3500 | kBreakInt, regs);
-  SavedBreakOffset = regs.bx;
-  SavedBreakSegment = regs.es;
+  GetInterruptVector(kBreakInt, SavedBreakOffset, SavedBreakSegment);
   BreakSeen = 0;
   SetVector(kBreakInt, BreakHandler);
   ConsoleArmed = true;

@@ -32,6 +32,10 @@ extern "C" void BreakHandler();
 extern "C" void CriticalHandler();
 extern "C" void IgnoreHandler();
 
+// DOS functions 35h and 25h.
+void GetInterruptVector(Byte number, Word& offset, Word& segment);
+void SetInterruptVector(Byte number, Word offset, Word segment);
+
 inline Word CodeSegment() {
   Word segment;
   asm("movw %%cs, %0" : "=r"(segment));
