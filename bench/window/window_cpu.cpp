@@ -51,10 +51,12 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
     std::fprintf(stderr, "%s\n", xvfb.error().c_str());
     return false;
   }
-  const std::string directory = MakeTempDirectory();
-  if (!driver.empty()) setenv("SDL_RENDER_DRIVER", driver.c_str(), 1);
-  Process window({zenobra, "--window", "--scale", "1"}, {directory, xvfb.display(), "/dev/null", directory + "/stderr.txt"});
-  unsetenv("SDL_RENDER_DRIVER");
+  const TempDirectory temporary;
+  const std::string& directory = temporary.path();
+  Process::Options options(directory, xvfb.display());
+  options.stderrFile = directory + "/stderr.txt";
+  if (!driver.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", driver);
+  Process window({zenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, options);
   std::string id;
   const bool found = WaitFor(
       [&] {
@@ -72,11 +74,22 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   RunCommand({"xdotool", "windowfocus", "--sync", id}, {directory, xvfb.display()}, milliseconds(5000));
   std::this_thread::sleep_for(milliseconds(2000));  // the opening slide, then the menu
   const double idle = CpuShare(window.pid(), milliseconds(10000));
+  const auto escape = std::chrono::steady_clock::now();
   RunCommand({"xdotool", "key", "Escape"}, {directory, xvfb.display()}, milliseconds(5000));
   const double fade = CpuShare(window.pid(), milliseconds(2500));  // of the fade's 2.61 s
   const std::optional<int> status = window.Wait(milliseconds(10000));
-  std::printf("%-10s menu idle %6.2f %% of a core, fade to black %6.2f %%  (exit %d)\n",
-              driver.empty() ? "(SDL's)" : driver.c_str(), idle * 100, fade * 100, status.value_or(-1));
+  const double shutdown = std::chrono::duration<double>(std::chrono::steady_clock::now() - escape).count();
+  // The frames from the Esc to the end: the fade and the closing slide.
+  unsigned long escFrame = 0, lastFrame = 0;
+  std::istringstream trace(ReadFile(directory + "/trace.txt"));
+  for (std::string line; std::getline(trace, line);) {
+    const unsigned long frame = std::stoul(line);
+    if (line.find(" key 1B") != std::string::npos) escFrame = frame;
+    lastFrame = frame;
+  }
+  std::printf("%-9s menu idle %4.2f %% of a core, fade to black %5.2f %%; Esc to the end %lu frames in %.2f s (%.1f Hz)\n",
+              driver.empty() ? "(SDL's)" : driver.c_str(), idle * 100, fade * 100, lastFrame - escFrame, shutdown,
+              static_cast<double>(lastFrame - escFrame) / shutdown);
   return status == 0;
 }
 

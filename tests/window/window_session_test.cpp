@@ -66,11 +66,16 @@ class WindowSession : public ::testing::Test {
   void SetUp() override {
     xvfb_ = std::make_unique<Xvfb>();
     ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
-    const std::string base = MakeTempDirectory();
-    windowDir_ = base + "/window";
-    headlessDir_ = base + "/headless";
+    windowDir_ = directory_.path() + "/window";
+    headlessDir_ = directory_.path() + "/headless";
     ASSERT_EQ(mkdir(windowDir_.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(headlessDir_.c_str(), 0755), 0);
+  }
+
+  void TearDown() override {
+    if (!HasFailure()) return;
+    directory_.Keep();
+    std::printf("The runs' files are kept in %s\n", directory_.path().c_str());
   }
 
   Result Headless(const std::string& keys, const std::vector<std::string>& more = {}) {
@@ -96,11 +101,14 @@ class WindowSession : public ::testing::Test {
   }
 
   // Starts the window and waits until it is mapped and has the keyboard.
-  void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}) {
+  void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}, const std::string& renderer = "") {
     std::vector<std::string> argv = {kZenobra, "--window", "--trace", "trace.txt"};
     argv.insert(argv.end(), more.begin(), more.end());
-    window_ = std::make_unique<Process>(argv, Process::Options{windowDir_, xvfb_->display(),
-                                                               windowDir_ + "/stdout.txt", windowDir_ + "/stderr.txt"});
+    Process::Options options(windowDir_, xvfb_->display());
+    options.stdoutFile = windowDir_ + "/stdout.txt";
+    options.stderrFile = windowDir_ + "/stderr.txt";
+    if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
+    window_ = std::make_unique<Process>(argv, options);
     const bool found = WaitFor(
         [this] {
           const Result search = Xdotool({"search", "--onlyvisible", "--name", "^ZENOBRA$"});
@@ -148,6 +156,7 @@ class WindowSession : public ::testing::Test {
   int WindowExit() { return window_->Wait(kSessionBound).value_or(-1); }
 
   std::unique_ptr<Xvfb> xvfb_;
+  TempDirectory directory_;
   std::string windowDir_;
   std::string headlessDir_;
   std::unique_ptr<Process> window_;
@@ -340,7 +349,9 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
 }
 
 // Pixels stay whole: doubled at --scale 2, and a window resized past a whole
-// scale shows the largest that fits in the middle, black around it.
+// scale shows the largest that fits in the middle, black around it. Under
+// Xvfb SDL's choice is its software renderer; OpenGL (on Mesa's llvmpipe)
+// is what most desktops use.
 TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
   const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
   ASSERT_TRUE(title);
@@ -357,18 +368,21 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
     }
     return picture;
   };
-  StartWindow({"--scale", "2"});
-  EXPECT_EQ(WaitForPicture(scaled(2, 1440, 800)), "");
-  ASSERT_EQ(Xdotool({"windowsize", "--sync", windowId_, "1200", "700"}).status, 0);
-  EXPECT_EQ(WaitForPicture(scaled(1, 1200, 700)), "");
-  Keys({"Escape"});
-  EXPECT_EQ(WindowExit(), 0);
+  for (const char* renderer : {"", "opengl"}) {
+    SCOPED_TRACE(*renderer ? renderer : "SDL's choice of renderer");
+    StartWindow({"--scale", "2"}, renderer);
+    EXPECT_EQ(WaitForPicture(scaled(2, 1440, 800)), "");
+    ASSERT_EQ(Xdotool({"windowsize", "--sync", windowId_, "1200", "700"}).status, 0);
+    EXPECT_EQ(WaitForPicture(scaled(1, 1200, 700)), "");
+    Keys({"Escape"});
+    EXPECT_EQ(WindowExit(), 0);
+  }
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
-  const std::string directory = MakeTempDirectory();
+  const TempDirectory directory;
   for (const char* display : {"", ":9999"}) {
-    const Result result = RunCommand({kZenobra, "--window"}, {directory, display}, kStartBound);
+    const Result result = RunCommand({kZenobra, "--window"}, {directory.path(), display}, kStartBound);
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
     EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +29,7 @@ namespace {
     unsetenv("DISPLAY");
   }
   unsetenv("WAYLAND_DISPLAY");
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
   const int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int in = open("/dev/null", O_RDONLY);
@@ -73,9 +76,9 @@ std::optional<int> Process::Wait(milliseconds bound) {
 bool Process::Running() { return !Wait(milliseconds(0)).has_value(); }
 
 Result RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound) {
-  static const std::string directory = MakeTempDirectory();
+  static const TempDirectory directory;
   static int serial = 0;
-  const std::string base = directory + "/run" + std::to_string(serial++);
+  const std::string base = directory.path() + "/run" + std::to_string(serial++);
   Process::Options capture = options;
   capture.stdoutFile = base + ".out";
   capture.stderrFile = base + ".err";
@@ -203,10 +206,15 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-std::string MakeTempDirectory() {
-  std::string path = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/zenobra-window-XXXXXX");
-  if (mkdtemp(path.data()) == nullptr) return "/tmp";
-  return path;
+TempDirectory::TempDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  path_ = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/zenobra-window-XXXXXX";
+  if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + path_);
+}
+
+TempDirectory::~TempDirectory() {
+  std::error_code ignored;
+  if (!keep_) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zenobra::testing

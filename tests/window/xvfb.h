@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zenobra::testing {
@@ -19,10 +20,13 @@ using std::chrono::milliseconds;
 class Process {
  public:
   struct Options {
-    std::string directory = ".";
+    Options(std::string directory, std::optional<std::string> display)
+        : directory(std::move(directory)), display(std::move(display)) {}
+    std::string directory;
     std::optional<std::string> display;  // DISPLAY; unset (with WAYLAND_DISPLAY) when empty
     std::string stdoutFile = "/dev/null";
     std::string stderrFile = "/dev/null";
+    std::vector<std::pair<std::string, std::string>> environment;  // set in the child
   };
   Process(const std::vector<std::string>& argv, const Options& options);
   ~Process();
@@ -83,7 +87,22 @@ template <typename F>
 bool WaitFor(F done, milliseconds bound, milliseconds interval = milliseconds(20));
 
 std::string ReadFile(const std::string& path);
-std::string MakeTempDirectory();
+
+// A fresh directory under $TMPDIR (or /tmp), removed with what it holds when
+// the object goes unless kept.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  void Keep() { keep_ = true; }
+
+ private:
+  std::string path_;
+  bool keep_ = false;
+};
 
 }  // namespace zenobra::testing
 
