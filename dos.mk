@@ -4,7 +4,8 @@
 #   make dos        build/dos/ZENOBRA.COM (and the test helper TESTRUN.COM)
 #   make run-dos    DOSBox on ZENOBRA.COM, the current directory as drive C:
 #   make test-dos   the DOSBox sessions (needs Xvfb, xdotool, ImageMagick,
-#                   DOSBox, dosfstools, mtools and the headless runner)
+#                   DOSBox, dosfstools, mtools, python3 and the headless
+#                   runner, $(BUILD)/zenobra)
 
 DOS_TOP := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 DOS_OUT := $(DOS_TOP)/build/dos
@@ -13,13 +14,15 @@ DOS_CXX ?= g++
 DOS_OBJCOPY ?= objcopy
 # The machine's own compiler, made to emit 32-bit code that runs in real
 # mode (.code16gcc) and uses no instruction past the 386.
-DOS_CXXFLAGS := $(DOS_EXTRA) -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -fno-rtti \
+DOS_CXXFLAGS := -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -fno-rtti \
   -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mregparm=3 \
   -mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -ffunction-sections -fdata-sections \
   -Wall -Wextra -I$(DOS_TOP)/src
-DOS_LDFLAGS := $(DOS_EXTRA) -m16 -nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
-# The 64 KiB segment holds image, BSS and this much stack.
+DOS_LDFLAGS := -m16 -nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
+# The 64 KiB segment holds image, BSS and this much stack: the program's
+# deepest call chain takes well under 1 KiB (-fstack-usage), the rest is for
+# the BIOS, DOS and the interrupt handlers that run on our stack.
 DOS_STACK := 0x1000
 DOS_SIZE_GOAL := 16384
 

@@ -13,6 +13,11 @@ code, the INT 1Bh vector, the "^C" and the shutdown time):
      the shutdown time;
   2. cycles=fixed 3000: the shutdown time on a slow machine.
 
+What DOSBox 0.74 cannot show is left to the headless tests: it deletes a
+read-only file on a host folder and on a FAT image alike, never raises
+INT 24h (no critical errors), and never raises INT 1Bh for Ctrl+Break typed
+on the keyboard (TESTRUN raises it from the timer tick instead).
+
 usage: dosbox_sessions.py --runner PATH [--dos-dir build/dos] [--work DIR]
 """
 
@@ -58,7 +63,7 @@ KEYSYMS.update({f"f{n}": f"F{n}" for n in range(1, 11)})
 TOOLS = [  # program, Debian package
     ("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("import", "imagemagick"),
     ("dosbox", "dosbox"), ("mkfs.fat", "dosfstools"), ("mcopy", "mtools"),
-    ("mdir", "mtools"), ("objdump", "binutils"),
+    ("mdir", "mtools"), ("mtype", "mtools"), ("objdump", "binutils"),
 ]
 
 WAIT_WINDOW = 20      # seconds for DOSBox's window to appear
