@@ -348,9 +348,10 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
   EXPECT_EQ(trace.back().text, "exit 255");
 }
 
-// Pixels stay whole: doubled at --scale 2, and a window resized past a whole
-// scale shows the largest that fits in the middle, black around it. Under
-// Xvfb SDL's choice is its software renderer; OpenGL (on Mesa's llvmpipe)
+// Pixels stay whole: doubled at scale 2 (the largest that fits Xvfb's
+// 1920x1200 screen, or asked for), and a window resized past a whole scale
+// shows the largest that fits in the middle, black around it. Under Xvfb
+// SDL's choice is its software renderer; OpenGL (here on Mesa's llvmpipe)
 // is what most desktops use.
 TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
   const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
@@ -368,9 +369,13 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
     }
     return picture;
   };
-  for (const char* renderer : {"", "opengl"}) {
-    SCOPED_TRACE(*renderer ? renderer : "SDL's choice of renderer");
-    StartWindow({"--scale", "2"}, renderer);
+  const struct {
+    std::vector<std::string> options;
+    const char* renderer;
+  } kWindows[] = {{{}, ""}, {{"--scale", "2"}, "opengl"}};
+  for (const auto& window : kWindows) {
+    SCOPED_TRACE(*window.renderer ? window.renderer : "SDL's choice of renderer");
+    StartWindow(window.options, window.renderer);
     EXPECT_EQ(WaitForPicture(scaled(2, 1440, 800)), "");
     ASSERT_EQ(Xdotool({"windowsize", "--sync", windowId_, "1200", "700"}).status, 0);
     EXPECT_EQ(WaitForPicture(scaled(1, 1200, 700)), "");

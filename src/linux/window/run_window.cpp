@@ -99,6 +99,15 @@ int RunWindow(const SessionOptions& options, int scale) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
     return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
   }
+  // The session first: a file it cannot use is refused before a window opens.
+  WindowHost host;
+  std::optional<Session> session;
+  try {
+    session.emplace(options, host);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kUsageStatus;
+  }
   if (Environment("SDL_RENDER_DRIVER").empty() && SoftwareOpenGl()) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -130,15 +139,7 @@ int RunWindow(const SessionOptions& options, int scale) {
   }
   SDL_StartTextInput();
 
-  WindowHost host(window.object, renderer.object, texture.object);
-  std::optional<Session> session;
-  try {
-    session.emplace(options, host);
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kUsageStatus;
-  }
-  host.Start(session->machine());
+  host.Start(session->machine(), window.object, renderer.object, texture.object);
   try {
     try {
       return session->Run();

@@ -35,19 +35,20 @@ constexpr auto kHeldPollInterval = 10ms;
 
 }  // namespace
 
-WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-    : window_(window), renderer_(renderer), texture_(texture) {
+WindowHost::WindowHost() = default;
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
+  window_ = window;
+  renderer_ = renderer;
+  texture_ = texture;
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) x11_ = info.info.x11.display;
 #endif
   ReadRefreshRate();
-}
-
-WindowHost::~WindowHost() = default;
-
-void WindowHost::Start(pc::Machine& machine) {
   keyboard_ = std::make_unique<PcKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
   clock_.emplace();

@@ -27,14 +27,15 @@ class PcKeyboard;
 
 class WindowHost final : public pc::Host {
  public:
-  // The window, its renderer (logical size 720x400) and the streaming
-  // texture frames are drawn into (720x400, XRGB8888) stay the caller's.
-  WindowHost(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+  WindowHost();
   ~WindowHost() override;
 
-  // Emulated time 0 is now. A key already held (the one that started the
-  // program) shows on port 60h until it is released.
-  void Start(pc::Machine& machine);
+  // Shows `machine` in the window from now on, which is emulated time 0.
+  // The window, its renderer (logical size 720x400) and the streaming
+  // texture frames are drawn into (720x400, XRGB8888) stay the caller's. A
+  // key already held (the one that started the program) shows on port 60h
+  // until it is released.
+  void Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
 
   void Pace(pc::Machine& machine, pc::Dots when) override;
   void FrameShown(pc::Machine& machine, std::uint64_t frame) override;
@@ -59,9 +60,9 @@ class WindowHost final : public pc::Host {
   void FindHeldKeys(pc::Machine& machine);
   void PollHeldKeys(pc::Machine& machine, Clock::time_point now);
 
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
   _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
   std::unique_ptr<PcKeyboard> keyboard_;
   std::optional<WallClock> clock_;
