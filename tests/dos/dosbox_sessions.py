@@ -9,14 +9,14 @@ code, the INT 1Bh vector, the "^C" and the shutdown time):
      screens compared cell by cell with the emulated PC's display memory at
      the same point of the same keys, the files compared byte for byte with
      the runner's; Ctrl-Break while the menu waits and during the opening
-     slide; a directory named CODER.APP; a full disk on a small FAT image;
-     the shutdown time;
+     slide; a full disk on a small FAT image; a directory named CODER.APP;
+     a critical error (raised by TESTRUN, as DOS would); the shutdown time;
   2. cycles=fixed 3000: the shutdown time on a slow machine.
 
 What DOSBox 0.74 cannot show is left to the headless tests: it deletes a
-read-only file on a host folder and on a FAT image alike, never raises
-INT 24h (no critical errors), and never raises INT 1Bh for Ctrl+Break typed
-on the keyboard (TESTRUN raises it from the timer tick instead).
+read-only file on a host folder and on a FAT image alike. It never raises
+INT 24h, nor INT 1Bh for Ctrl+Break typed on the keyboard: TESTRUN raises
+both itself (from the create and from the timer tick).
 
 usage: dosbox_sessions.py --runner PATH [--dos-dir build/dos] [--work DIR]
 """
@@ -551,6 +551,7 @@ class Suite:
     def session_default_cycles(self, xvfb):
         c = self.drive_c("c")
         os.makedirs(os.path.join(c, "DIRCASE", "CODER.APP"))
+        os.makedirs(os.path.join(c, "CRITCASE"))
         full_img = os.path.join(self.work, "full.img")
         free = make_full_image(full_img, self.work)
         batch = [
@@ -566,6 +567,8 @@ class Suite:
             "c:",
             "cd DIRCASE",
             "C:\\TESTRUN.COM /V C:\\VDIR.BIN /A C:\\ADIR.BIN C:\\ZENOBRA.COM > C:\\DIR.TXT",
+            "cd \\CRITCASE",
+            "C:\\TESTRUN.COM /C 2 C:\\ZENOBRA.COM > C:\\CRIT.TXT",
             "cd \\",
             "exit",
         ]
@@ -645,6 +648,16 @@ class Suite:
                 expect(f.read()[:12000] == left[:12000],
                        "directory: the display memory left differs from the emulated PC's")
             self.note(f"directory CODER.APP: {output[0]} exit {number}")
+
+            # A critical error on the create ("drive not ready", code 2),
+            # raised by TESTRUN as DOS raises it: the program's INT 24h
+            # handler fails the call, and the program reports 150 + 2.
+            wait_for_screen(dosbox, title_dump, TITLE_VIEW_ROW, "title before the critical error", self.work)
+            dosbox.type([K("enter")])
+            output, report = read_report(os.path.join(c, "CRIT.TXT"), WAIT_RESULT)
+            check_exit("critical error", report, 152)
+            self.program.check_error_line("critical error", output, 152, "DosCreate")
+            self.note(f"critical error 2 on the create: {output[0]} exit 152")
 
             dosbox.finish(WAIT_RESULT)
             kept = subprocess.run(["mtype", "-i", full_img, "::CODER.APP"], stdout=subprocess.PIPE,

@@ -130,9 +130,41 @@ KeyboardHook:
 	popw	%ax
 2:	iretw
 
+# INT 21h: with a critical error armed, the next create (function 3Ch)
+# meets it as DOS would have it: INT 24h with the error code in DI, AH the
+# kind (a write, "fail" allowed), AL the drive. An answer of "fail" (3)
+# ends the call with carry set and error 83; any other answer lets the call
+# go on as if nothing had happened.
+	.globl	DosHook
+DosHook:
+	cmpb	$0x3C, %ah
+	jne	1f
+	cmpb	$0, %cs:CriticalArmed
+	jne	2f
+1:	ljmpw	*%cs:OldDos
+2:	movb	$0, %cs:CriticalArmed
+	pushw	%ax
+	pushw	%di
+	movw	%cs:CriticalError, %di
+	movw	$0x3802, %ax		# write, fail/retry/ignore allowed; drive C
+	int	$0x24
+	cmpb	$3, %al
+	popw	%di
+	popw	%ax
+	jne	1b
+	pushw	%bp
+	movw	%sp, %bp
+	orb	$1, 6(%bp)		# carry in the caller's flags
+	popw	%bp
+	movw	$83, %ax
+	iretw
+
 	.section .bss.hooks, "aw", @nobits
 	.globl	OldTimer
 	.globl	OldKeyboard
+	.globl	OldDos
+	.globl	CriticalError
+	.globl	CriticalArmed
 	.globl	TickCount
 	.globl	BreakTick
 	.globl	BreakStuffsZero
@@ -141,6 +173,10 @@ KeyboardHook:
 	.p2align 2
 OldTimer:	.space	4
 OldKeyboard:	.space	4
+OldDos:		.space	4
+CriticalError:	.space	2
+CriticalArmed:	.space	1
+	.p2align 1
 EscStamp:	.space	4
 TickCount:	.space	2
 BreakTick:	.space	2

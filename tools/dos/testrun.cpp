@@ -1,6 +1,6 @@
 // TESTRUN.COM, the driver of the DOSBox sessions:
 //
-//   TESTRUN [/B ticks] [/Q ticks] [/V file] [/A file] program [arguments]
+//   TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] program [args]
 //
 // Runs the program through DOS EXEC, as COMMAND.COM does, and then writes to
 // standard output (which the program shares) what a batch file cannot see:
@@ -14,7 +14,8 @@
 //
 // /B raises Ctrl-Break as the keyboard interrupt does (INT 1Bh, then the zero
 // word into the BIOS buffer) on the given timer tick after the start; /Q
-// raises only INT 1Bh. /V writes the 32 KiB of segment B800h, as the program
+// raises only INT 1Bh. /C makes the program's first create meet a critical
+// error with that code, as DOS raises it (DOSBox never does). /V writes the 32 KiB of segment B800h, as the program
 // will find them, to a file first; /A writes them as the program left them.
 // Afterwards the driver sets video mode 3, so that every run starts from the
 // same screen.
@@ -42,8 +43,12 @@ __attribute__((regparm(3))) Word ExecProgram(const char* path, ExecBlock* block)
 __attribute__((regparm(3))) void TakeTimeStamp(TimeStamp* stamp);
 void TimerHook();
 void KeyboardHook();
+void DosHook();
 extern Word OldTimer[2];
 extern Word OldKeyboard[2];
+extern Word OldDos[2];
+extern Word CriticalError;
+extern Byte CriticalArmed;
 extern volatile TimeStamp EscStamp;
 extern volatile Byte EscSeen;
 extern volatile Word BreakTick;
@@ -54,7 +59,7 @@ extern const Byte CommandTail[];  // PSP offset 80h: length, text, CR
 
 namespace {
 
-enum : Byte { kTimerTickInt = 0x1C, kBreakInt = 0x1B, kKeyboardInt = 0x16 };
+enum : Byte { kTimerTickInt = 0x1C, kBreakInt = 0x1B, kKeyboardInt = 0x16, kDosInt = 0x21 };
 
 Word Address(const void* p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
 
@@ -186,6 +191,9 @@ void ProgramMain() {
       p = ReadNumber(p, tick);
       BreakTick = tick;
       BreakStuffsZero = option == 'B';
+    } else if (option == 'C') {
+      p = ReadNumber(p, CriticalError);
+      CriticalArmed = 1;
     } else if (option == 'V') {
       p = ReadWord(p, dumpName, sizeof dumpName);
     } else if (option == 'A') {
@@ -196,7 +204,7 @@ void ProgramMain() {
     p = SkipBlanks(p);
   }
   p = ReadWord(p, program, sizeof program);
-  if (program[0] == 0) Fail("usage: TESTRUN [/B ticks] [/Q ticks] [/V file] [/A file] program [arguments]");
+  if (program[0] == 0) Fail("usage: TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] program [args]");
   // The program's command tail: its length, the text from the blank after
   // the program's name, a CR.
   Word n = 0;
@@ -220,9 +228,12 @@ void ProgramMain() {
   GetInterruptVector(kBreakInt, breakBefore[0], breakBefore[1]);
   GetInterruptVector(kTimerTickInt, OldTimer[0], OldTimer[1]);
   GetInterruptVector(kKeyboardInt, OldKeyboard[0], OldKeyboard[1]);
+  GetInterruptVector(kDosInt, OldDos[0], OldDos[1]);
   SetTimerMode(0x34);
   SetInterruptVector(kKeyboardInt, Address(reinterpret_cast<const void*>(KeyboardHook)), CodeSegment());
   SetInterruptVector(kTimerTickInt, Address(reinterpret_cast<const void*>(TimerHook)), CodeSegment());
+  bool hookDos = CriticalArmed != 0;
+  if (hookDos) SetInterruptVector(kDosInt, Address(reinterpret_cast<const void*>(DosHook)), CodeSegment());
 
   Word segment = CodeSegment();
   ExecBlock block = {0, Address(tail), segment, 0x5C, segment, 0x6C, segment};
@@ -232,6 +243,7 @@ void ProgramMain() {
 
   SetInterruptVector(kTimerTickInt, OldTimer[0], OldTimer[1]);
   SetInterruptVector(kKeyboardInt, OldKeyboard[0], OldKeyboard[1]);
+  if (hookDos) SetInterruptVector(kDosInt, OldDos[0], OldDos[1]);
   SetTimerMode(0x36);
   if (error != 0) Fail("cannot run the program");
 
