@@ -60,7 +60,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   std::string id;
   const bool found = WaitFor(
       [&] {
-        const Result search =
+        const Output search =
             RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^ZENOBRA$"}, {directory, xvfb.display()},
                 milliseconds(5000));
         id = search.out.substr(0, search.out.find('\n'));

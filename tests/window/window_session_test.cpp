@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "session_run.h"
+#include "trace.h"
 #include "xvfb.h"
 
 namespace zenobra::testing {
@@ -18,31 +19,6 @@ const std::string kZenobra = ZENOBRA_BINARY;
 constexpr milliseconds kStartBound{15000};
 constexpr milliseconds kSessionBound{60000};
 constexpr milliseconds kPictureBound{15000};
-
-struct TraceLine {
-  unsigned long frame;
-  std::string text;
-};
-
-std::vector<TraceLine> ReadTrace(const std::string& path) {
-  std::vector<TraceLine> lines;
-  std::istringstream trace(ReadFile(path));
-  for (std::string line; std::getline(trace, line);) {
-    const std::size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    lines.push_back({std::stoul(line.substr(0, space)), line.substr(space + 1)});
-  }
-  return lines;
-}
-
-// The bytes the program read from the keyboard, from the trace's "key VV".
-std::vector<int> KeysRead(const std::vector<TraceLine>& trace) {
-  std::vector<int> keys;
-  for (const TraceLine& line : trace) {
-    if (line.text.rfind("key ", 0) == 0) keys.push_back(std::stoi(line.text.substr(4), nullptr, 16));
-  }
-  return keys;
-}
 
 std::string HexBytes(const std::vector<int>& bytes) {
   std::string text;
@@ -59,70 +35,58 @@ long FileSize(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
 }
 
-// One run of the window in an X server of its own, next to the headless
-// runner's runs in another directory.
+// The frame at which the headless runner found its keys used up.
+unsigned long RanOutFrame(const session::Result& run) {
+  EXPECT_EQ(run.status, 124) << run.err;
+  const std::string mark = "ran out at frame ";
+  const std::size_t at = run.err.find(mark);
+  return at == std::string::npos ? 0 : std::stoul(run.err.substr(at + mark.size()));
+}
+
+// The headless runner's picture of `frame` for `keys`.
+session::Picture Snap(const std::string& keys, unsigned long frame) {
+  return session::RunSession(keys, {"--snap", std::to_string(frame) + ":snap.png"}).Snapshot("snap.png");
+}
+
+// One run of the window in an X server of its own.
 class WindowSession : public ::testing::Test {
  protected:
   void SetUp() override {
     xvfb_ = std::make_unique<Xvfb>();
     ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
-    windowDir_ = directory_.path() + "/window";
-    headlessDir_ = directory_.path() + "/headless";
-    ASSERT_EQ(mkdir(windowDir_.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(headlessDir_.c_str(), 0755), 0);
   }
 
   void TearDown() override {
     if (!HasFailure()) return;
     directory_.Keep();
-    std::printf("The runs' files are kept in %s\n", directory_.path().c_str());
+    std::printf("The window's files are kept in %s\n", directory_.path().c_str());
   }
 
-  Result Headless(const std::string& keys, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> argv = {kZenobra, "--headless", "--keys", keys, "--trace", "trace.txt"};
-    argv.insert(argv.end(), more.begin(), more.end());
-    return RunCommand(argv, {headlessDir_, ""}, kSessionBound);
-  }
-
-  // The frame at which the headless runner found `keys` used up.
-  unsigned long RanOutAt(const std::string& keys) {
-    const Result result = Headless(keys);
-    EXPECT_EQ(result.status, 124) << result.err;
-    const std::string mark = "ran out at frame ";
-    const std::size_t at = result.err.find(mark);
-    return at == std::string::npos ? 0 : std::stoul(result.err.substr(at + mark.size()));
-  }
-
-  std::optional<Picture> Snap(const std::string& keys, unsigned long frame) {
-    const std::string file = "snap" + std::to_string(frame) + ".png";
-    const Result result = Headless(keys, {"--snap", std::to_string(frame) + ":" + file});
-    EXPECT_NE(result.status, -1);
-    return ReadPng(headlessDir_ + "/" + file);
-  }
+  std::string Path(const std::string& name) const { return directory_.path() + "/" + name; }
 
   // Starts the window and waits until it is mapped and has the keyboard.
   void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}, const std::string& renderer = "") {
     std::vector<std::string> argv = {kZenobra, "--window", "--trace", "trace.txt"};
     argv.insert(argv.end(), more.begin(), more.end());
-    Process::Options options(windowDir_, xvfb_->display());
-    options.stdoutFile = windowDir_ + "/stdout.txt";
-    options.stderrFile = windowDir_ + "/stderr.txt";
+    Process::Options options(directory_.path(), xvfb_->display());
+    options.stdoutFile = Path("stdout.txt");
+    options.stderrFile = Path("stderr.txt");
     if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
     window_ = std::make_unique<Process>(argv, options);
     const bool found = WaitFor(
         [this] {
-          const Result search = Xdotool({"search", "--onlyvisible", "--name", "^ZENOBRA$"});
+          const Output search = Xdotool({"search", "--onlyvisible", "--name", "^ZENOBRA$"});
           windowId_ = search.out.substr(0, search.out.find('\n'));
           return search.status == 0 && !windowId_.empty();
         },
         kStartBound, milliseconds(50));
-    ASSERT_TRUE(found) << "no window; its stderr: " << ReadFile(windowDir_ + "/stderr.txt");
+    ASSERT_TRUE(found) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
     ASSERT_EQ(Xdotool({"windowfocus", "--sync", windowId_}).status, 0);
   }
 
-  Result Xdotool(std::vector<std::string> arguments) {
+  Output Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    return RunCommand(arguments, {windowDir_, xvfb_->display()}, kStartBound);
+    return RunCommand(arguments, {directory_.path(), xvfb_->display()}, kStartBound);
   }
 
   void Keys(std::vector<std::string> names) {
@@ -132,21 +96,16 @@ class WindowSession : public ::testing::Test {
 
   void Type(const std::string& text) { ASSERT_EQ(Xdotool({"type", "--delay", "8", "--", text}).status, 0); }
 
-  std::optional<Picture> Screenshot() {
-    const std::string file = windowDir_ + "/shot.png";
-    if (RunCommand({"import", "-window", windowId_, file}, {windowDir_, xvfb_->display()}, kStartBound).status != 0) {
-      return std::nullopt;
-    }
-    return ReadPng(file);
-  }
-
-  // Waits until the window shows `want`; returns the last difference.
-  std::string WaitForPicture(const Picture& want) {
+  // Waits until a screenshot of the window is `want`; returns the last
+  // difference.
+  std::string WaitForPicture(const session::Picture& want) {
+    const std::string file = Path("shot.png");
     std::string difference = "no screenshot";
     WaitFor(
         [&] {
-          const std::optional<Picture> shot = Screenshot();
-          difference = shot ? Difference(*shot, want) : "no screenshot";
+          const Output shot = RunCommand({"import", "-window", windowId_, file}, {directory_.path(), xvfb_->display()},
+                                         kStartBound);
+          difference = shot.status == 0 ? Difference(session::ReadPng(file), want) : "no screenshot";
           return difference.empty();
         },
         kPictureBound, milliseconds(10));
@@ -154,11 +113,10 @@ class WindowSession : public ::testing::Test {
   }
 
   int WindowExit() { return window_->Wait(kSessionBound).value_or(-1); }
+  session::Trace WindowTrace() const { return session::Trace::Read(Path("trace.txt")); }
 
   std::unique_ptr<Xvfb> xvfb_;
   TempDirectory directory_;
-  std::string windowDir_;
-  std::string headlessDir_;
   std::unique_ptr<Process> window_;
   std::string windowId_;
 };
@@ -176,22 +134,23 @@ std::string ScriptOf(const std::vector<std::string>& answers) {
 }
 
 TEST_F(WindowSession, TitleIsTheSnapPicture) {
-  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
-  ASSERT_TRUE(title);
+  const session::Picture title = Snap("<wait:90><esc>", 80);
   StartWindow();
-  EXPECT_EQ(WaitForPicture(*title), "");
+  EXPECT_EQ(WaitForPicture(title), "");
   Keys({"Escape"});
   EXPECT_EQ(WindowExit(), 0);
 }
 
 TEST_F(WindowSession, FilledFormAndFileAreTheHeadlessRunnersOwn) {
+  // The headless run waits 20 frames at "<ENTER> To Continue"; its picture
+  // is taken in the middle of them.
   const std::string form = "<down><down><enter>" + ScriptOf(kGfxAnswers);
-  const unsigned long ranOut = RanOutAt(form);
+  const unsigned long ranOut = RanOutFrame(session::RunSession(form));
   ASSERT_GT(ranOut, 0u);
-  const std::optional<Picture> filled = Snap(form + "<wait:20><enter><esc>", ranOut + 10);
-  ASSERT_TRUE(filled);
-  const std::string expectedFile = ReadFile(headlessDir_ + "/gfx.app");
-  const std::vector<int> expectedKeys = KeysRead(ReadTrace(headlessDir_ + "/trace.txt"));
+  const session::Result headless = session::RunSession(
+      form + "<wait:20><enter><esc>", {"--snap", std::to_string(ranOut + 10) + ":filled.png"});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  const std::string expectedFile = headless.File("gfx.app");
   ASSERT_FALSE(expectedFile.empty());
 
   StartWindow();
@@ -200,12 +159,12 @@ TEST_F(WindowSession, FilledFormAndFileAreTheHeadlessRunnersOwn) {
     Type(answer);
     Keys({"Return"});
   }
-  EXPECT_EQ(WaitForPicture(*filled), "");
+  EXPECT_EQ(WaitForPicture(headless.Snapshot("filled.png")), "");
   Keys({"Return"});
   Keys({"Escape"});
-  ASSERT_EQ(WindowExit(), 0) << ReadFile(windowDir_ + "/stderr.txt");
-  EXPECT_EQ(ReadFile(windowDir_ + "/gfx.app"), expectedFile);
-  EXPECT_EQ(HexBytes(KeysRead(ReadTrace(windowDir_ + "/trace.txt"))), HexBytes(expectedKeys));
+  ASSERT_EQ(WindowExit(), 0) << ReadFile(Path("stderr.txt"));
+  EXPECT_EQ(ReadFile(Path("gfx.app")), expectedFile);
+  EXPECT_EQ(HexBytes(WindowTrace().KeyBytes()), HexBytes(headless.trace.KeyBytes()));
 }
 
 // Each key of the PC keyboard, pressed in the window, against the bytes the
@@ -270,19 +229,18 @@ TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
     std::snprintf(token, sizeof token, key.bytes.size() == 2 ? "<ext:%02X>" : "<x%02X>", key.bytes.back());
     script += token;
   }
-  const unsigned long ranOut = RanOutAt(script);
+  const unsigned long ranOut = RanOutFrame(session::RunSession(script));
   ASSERT_GT(ranOut, 0u);
-  const std::optional<Picture> typed = Snap(script + "<wait:100>x", ranOut + 10);
-  ASSERT_TRUE(typed);
+  const session::Picture typed = Snap(script + "<wait:100>x", ranOut + 10);
 
   StartWindow();
   Keys({"Return"});  // the coder's form
   for (const auto& key : kKeys) ASSERT_EQ(Xdotool(key.xdotool).status, 0);
-  EXPECT_EQ(WaitForPicture(*typed), "");
+  EXPECT_EQ(WaitForPicture(typed), "");
   Keys({"ctrl+Pause"});
   EXPECT_EQ(WindowExit(), 255);
-  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
-  const std::vector<int> read = KeysRead(trace);
+  const session::Trace trace = WindowTrace();
+  const std::vector<int> read = trace.KeyBytes();
   ASSERT_FALSE(read.empty());
   EXPECT_EQ(read[0], 0x0D) << "the menu's Enter";
   std::size_t at = 1;
@@ -292,33 +250,31 @@ TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
     EXPECT_EQ(HexBytes(got), HexBytes(key.bytes)) << "xdotool " << key.xdotool[0] << " " << key.xdotool[1];
   }
   EXPECT_EQ(at, read.size()) << "more bytes read:" << HexBytes(std::vector<int>(read.begin() + at, read.end()));
-  ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back().text, "exit 255");
+  ASSERT_FALSE(trace.events.empty());
+  EXPECT_EQ(trace.events.back().text, "exit 255");
 }
 
 // The key that started the program is still down when the window opens: the
 // start-up waits for it to come up before the title slides in.
 TEST_F(WindowSession, HeldStartingKeyHoldsTheStartUp) {
-  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
-  ASSERT_TRUE(title);
+  const session::Picture title = Snap("<wait:90><esc>", 80);
+  const session::Picture dosScreen = Snap("<wait:90><esc>", 0);
   ASSERT_EQ(Xdotool({"keydown", "Return"}).status, 0);
   StartWindow();
   std::this_thread::sleep_for(milliseconds(1500));
-  const std::optional<Picture> held = Screenshot();
-  ASSERT_TRUE(held);
-  EXPECT_NE(Difference(*held, *title), "") << "the title came while the key was held";
+  EXPECT_EQ(WaitForPicture(dosScreen), "") << "the title came while the key was held";
   ASSERT_EQ(Xdotool({"keyup", "Return"}).status, 0);
-  EXPECT_EQ(WaitForPicture(*title), "");
+  EXPECT_EQ(WaitForPicture(title), "");
   Keys({"Escape"});
   ASSERT_EQ(WindowExit(), 0);
   // Nothing but retraces until the key came up, a second and more later.
-  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
-  for (const TraceLine& line : trace) {
-    if (line.text == "retrace") continue;
-    EXPECT_GE(line.frame, 35u) << "the start-up went on at \"" << line.frame << " " << line.text << "\"";
+  const session::Trace trace = WindowTrace();
+  for (const session::Event& event : trace.events) {
+    if (event.text == "retrace") continue;
+    EXPECT_GE(event.frame, 35u) << "the start-up went on at \"" << event.frame << " " << event.text << "\"";
     break;
   }
-  EXPECT_EQ(KeysRead(trace), std::vector<int>{0x1B}) << "the held Enter reached the program";
+  EXPECT_EQ(trace.KeyBytes(), std::vector<int>{0x1B}) << "the held Enter reached the program";
 }
 
 // Closed in the middle of a form, the window ends the program at once with
@@ -327,8 +283,9 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
   const std::vector<std::string> answers = {"Ada Lovelace", "Countess", "36", "St James's Square 12",
                                             "London", "England", "555-0100"};
   const std::string unfinished = "555-01";
-  RanOutAt("<enter>" + ScriptOf(answers) + unfinished);
-  const std::string expected = ReadFile(headlessDir_ + "/coder.app");
+  const session::Result headless = session::RunSession("<enter>" + ScriptOf(answers) + unfinished);
+  RanOutFrame(headless);
+  const std::string expected = headless.File("coder.app");
   ASSERT_EQ(expected.size(), 128u);
 
   StartWindow();
@@ -338,14 +295,14 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
     Keys({"Return"});
   }
   Type(unfinished);
-  const std::string file = windowDir_ + "/coder.app";
+  const std::string file = Path("coder.app");
   ASSERT_TRUE(WaitFor([&] { return FileSize(file) >= 128; }, kPictureBound)) << FileSize(file);
   ASSERT_TRUE(CloseWindow(xvfb_->display(), windowId_));
   EXPECT_EQ(WindowExit(), 255);
   EXPECT_EQ(ReadFile(file), expected);
-  const std::vector<TraceLine> trace = ReadTrace(windowDir_ + "/trace.txt");
-  ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back().text, "exit 255");
+  const session::Trace trace = WindowTrace();
+  ASSERT_FALSE(trace.events.empty());
+  EXPECT_EQ(trace.events.back().text, "exit 255");
 }
 
 // Pixels stay whole: doubled at scale 2 (the largest that fits Xvfb's
@@ -354,17 +311,18 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
 // SDL's choice is its software renderer; OpenGL (here on Mesa's llvmpipe)
 // is what most desktops use.
 TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
-  const std::optional<Picture> title = Snap("<wait:90><esc>", 80);
-  ASSERT_TRUE(title);
+  const session::Picture title = Snap("<wait:90><esc>", 80);
+  // The title enlarged `scale` times in the middle of a black picture.
   auto scaled = [&](int scale, int width, int height) {
-    Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
-    const int left = (width - title->width * scale) / 2;
-    const int top = (height - title->height * scale) / 2;
-    for (int y = 0; y < title->height * scale; ++y) {
-      for (int x = 0; x < title->width * scale; ++x) {
-        const std::size_t from = (static_cast<std::size_t>(y / scale) * title->width + x / scale) * 3;
-        const std::size_t to = (static_cast<std::size_t>(y + top) * width + x + left) * 3;
-        std::copy_n(&title->rgb[from], 3, &picture.rgb[to]);
+    session::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.dots.assign(static_cast<std::size_t>(width) * height, 0);
+    const int left = (width - title.width * scale) / 2;
+    const int top = (height - title.height * scale) / 2;
+    for (int y = 0; y < title.height * scale; ++y) {
+      for (int x = 0; x < title.width * scale; ++x) {
+        picture.dots[static_cast<std::size_t>(y + top) * width + x + left] = title.At(x / scale, y / scale);
       }
     }
     return picture;
@@ -387,7 +345,7 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
   const TempDirectory directory;
   for (const char* display : {"", ":9999"}) {
-    const Result result = RunCommand({kZenobra, "--window"}, {directory.path(), display}, kStartBound);
+    const Output result = RunCommand({kZenobra, "--window"}, {directory.path(), display}, kStartBound);
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
     EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;

@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -75,14 +74,14 @@ std::optional<int> Process::Wait(milliseconds bound) {
 
 bool Process::Running() { return !Wait(milliseconds(0)).has_value(); }
 
-Result RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound) {
+Output RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound) {
   static const TempDirectory directory;
   static int serial = 0;
   const std::string base = directory.path() + "/run" + std::to_string(serial++);
   Process::Options capture = options;
   capture.stdoutFile = base + ".out";
   capture.stderrFile = base + ".err";
-  Result result;
+  Output result;
   {
     Process process(argv, capture);
     result.status = process.Wait(bound).value_or(-1);
@@ -144,24 +143,7 @@ Xvfb::~Xvfb() {
   }
 }
 
-std::optional<Picture> ReadPng(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  Picture picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return picture;
-}
-
-std::string Difference(const Picture& got, const Picture& want) {
+std::string Difference(const session::Picture& got, const session::Picture& want) {
   std::ostringstream text;
   if (got.width != want.width || got.height != want.height) {
     text << got.width << "x" << got.height << " instead of " << want.width << "x" << want.height;
@@ -169,16 +151,14 @@ std::string Difference(const Picture& got, const Picture& want) {
   }
   std::size_t differing = 0;
   std::size_t first = 0;
-  for (std::size_t i = 0; i < got.rgb.size(); i += 3) {
-    if (std::memcmp(&got.rgb[i], &want.rgb[i], 3) != 0 && differing++ == 0) first = i;
+  for (std::size_t i = 0; i < got.dots.size(); ++i) {
+    if (got.dots[i] != want.dots[i] && differing++ == 0) first = i;
   }
   if (differing == 0) return "";
-  const std::size_t pixel = first / 3;
-  char colours[64];
-  std::snprintf(colours, sizeof colours, "%02X%02X%02X instead of %02X%02X%02X", got.rgb[first],
-                got.rgb[first + 1], got.rgb[first + 2], want.rgb[first], want.rgb[first + 1], want.rgb[first + 2]);
-  text << differing << " pixels differ, the first at (" << pixel % static_cast<std::size_t>(got.width) << ", "
-       << pixel / static_cast<std::size_t>(got.width) << "): " << colours;
+  char colours[40];
+  std::snprintf(colours, sizeof colours, "%06X instead of %06X", got.dots[first], want.dots[first]);
+  text << differing << " dots differ, the first at (" << first % static_cast<std::size_t>(got.width) << ", "
+       << first / static_cast<std::size_t>(got.width) << "): " << colours;
   return text.str();
 }
 

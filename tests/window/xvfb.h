@@ -1,6 +1,6 @@
 // What the window tests need around the program: child processes with a
-// bound on every wait, an X server of their own (Xvfb), xdotool for keys,
-// screenshots, and the pictures the headless runner writes.
+// bound on every wait, an X server of their own (Xvfb), pictures compared,
+// and the window closed as a window manager closes it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "session_run.h"
 
 namespace zenobra::testing {
 
@@ -44,14 +46,14 @@ class Process {
   std::optional<int> status_;
 };
 
-struct Result {
+struct Output {
   int status = -1;  // -1: did not end within the bound
   std::string out;
   std::string err;
 };
 
 // Runs a command to its end (killed after `bound`), capturing its output.
-Result RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound);
+Output RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound);
 
 // An Xvfb server on a display number it picks itself among the free ones.
 class Xvfb {
@@ -68,15 +70,8 @@ class Xvfb {
   std::string error_;
 };
 
-// 24-bit pictures, row by row, 3 bytes a pixel.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-std::optional<Picture> ReadPng(const std::string& path);
 // Where two pictures differ, or "" when they are the same.
-std::string Difference(const Picture& got, const Picture& want);
+std::string Difference(const session::Picture& got, const session::Picture& want);
 
 // Asks the window politely to close, as a window manager does when its close
 // button is clicked (WM_DELETE_WINDOW).
