@@ -38,6 +38,7 @@ check-freestanding:
 
 test: build check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
