@@ -1,8 +1,9 @@
 // CPU time of `zenobra --window` under Xvfb, as a share of one core: idle
 // in the menu, and during the fade to black that Esc starts (183 frames, a
-// new palette every frame). Run with the path of zenobra; each SDL render
-// driver named after it is measured in turn (default: SDL's own choice and
-// the software renderer).
+// new palette every frame), and the frame rate of the fade and the closing
+// slide. Run with the path of zenobra; each SDL render driver named after it
+// is measured in turn (default: zenobra's own choice, and OpenGL, which
+// under Xvfb is drawn by Mesa's llvmpipe on the processor).
 //
 //   window_cpu ./zenobra [opengl] [software] ...
 #include <unistd.h>
@@ -88,7 +89,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
     lastFrame = frame;
   }
   std::printf("%-9s menu idle %4.2f %% of a core, fade to black %5.2f %%; Esc to the end %lu frames in %.2f s (%.1f Hz)\n",
-              driver.empty() ? "(SDL's)" : driver.c_str(), idle * 100, fade * 100, lastFrame - escFrame, shutdown,
+              driver.empty() ? "(default)" : driver.c_str(), idle * 100, fade * 100, lastFrame - escFrame, shutdown,
               static_cast<double>(lastFrame - escFrame) / shutdown);
   return status == 0;
 }
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> drivers(argv + 2, argv + argc);
-  if (drivers.empty()) drivers = {"", "software"};
+  if (drivers.empty()) drivers = {"", "opengl"};
   bool ok = true;
   char* zenobra = realpath(argv[1], nullptr);  // the window runs in a directory of its own
   if (zenobra == nullptr) {

@@ -108,7 +108,8 @@ int RunWindow(const SessionOptions& options, int scale) {
     std::fprintf(stderr, "zenobra: %s\n", error.what());
     return kUsageStatus;
   }
-  if (Environment("SDL_RENDER_DRIVER").empty() && SoftwareOpenGl()) {
+  if (SoftwareOpenGl()) {
+    // (SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION, when set, win.)
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
