@@ -9,12 +9,13 @@
 #include "pc/clock.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "pc/scan_codes.h"
 
 namespace zenobra {
 namespace {
 
-constexpr std::uint8_t kEnterMake = 0x1C;
-constexpr std::uint8_t kEnterBreak = 0x9C;
+using pc::KeyWord;
+namespace scan = pc::scan;
 
 // Scan codes of set 1 for the characters of a US keyboard, unshifted and
 // shifted, by the key's position.
@@ -33,24 +34,24 @@ constexpr KeyRow kKeyRows[] = {
 std::array<std::uint16_t, 256> BuildKeyWords() {
   std::array<std::uint16_t, 256> words{};
   for (int byte = 0; byte < 256; ++byte) words[byte] = static_cast<std::uint16_t>(byte);
-  auto put = [&](std::uint8_t character, std::uint8_t scan) {
-    words[character] = static_cast<std::uint16_t>(scan << 8 | character);
+  auto put = [&](std::uint8_t character, std::uint8_t scanCode) {
+    words[character] = KeyWord(scanCode, character);
   };
   for (const KeyRow& row : kKeyRows) {
     for (int i = 0; row.plain[i] != '\0'; ++i) {
-      const auto scan = static_cast<std::uint8_t>(row.firstScan + i);
-      put(static_cast<std::uint8_t>(row.plain[i]), scan);
-      put(static_cast<std::uint8_t>(row.shifted[i]), scan);
-      if (row.plain[i] >= 'a' && row.plain[i] <= 'z') put(static_cast<std::uint8_t>(row.plain[i] - 'a' + 1), scan);
+      const auto scanCode = static_cast<std::uint8_t>(row.firstScan + i);
+      put(static_cast<std::uint8_t>(row.plain[i]), scanCode);
+      put(static_cast<std::uint8_t>(row.shifted[i]), scanCode);
+      if (row.plain[i] >= 'a' && row.plain[i] <= 'z') put(static_cast<std::uint8_t>(row.plain[i] - 'a' + 1), scanCode);
     }
   }
   put(' ', 0x39);
-  put(0x08, 0x0E);  // Backspace
-  put(0x7F, 0x0E);  // Ctrl-Backspace
-  put(0x09, 0x0F);  // Tab
-  put(0x0D, 0x1C);  // Enter
-  put(0x0A, 0x1C);  // Ctrl-Enter
-  put(0x1B, 0x01);  // Esc
+  put(0x08, scan::kBackspace);
+  put(0x7F, scan::kBackspace);  // Ctrl-Backspace
+  put(0x09, scan::kTab);
+  put(0x0D, scan::kEnter);
+  put(0x0A, scan::kEnter);  // Ctrl-Enter
+  put(0x1B, scan::kEsc);
   return words;
 }
 
@@ -61,11 +62,31 @@ struct NamedKey {
   std::uint16_t keyWord;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", 0x1C0D}, {"esc", 0x011B},  {"bs", 0x0E08},   {"tab", 0x0F09},  {"lt", 0x333C},
-    {"up", 0x4800},    {"down", 0x5000}, {"left", 0x4B00}, {"right", 0x4D00}, {"home", 0x4700},
-    {"end", 0x4F00},   {"pgup", 0x4900}, {"pgdn", 0x5100}, {"ins", 0x5200},  {"del", 0x5300},
-    {"f1", 0x3B00},    {"f2", 0x3C00},   {"f3", 0x3D00},   {"f4", 0x3E00},   {"f5", 0x3F00},
-    {"f6", 0x4000},    {"f7", 0x4100},   {"f8", 0x4200},   {"f9", 0x4300},   {"f10", 0x4400},
+    {"enter", KeyWord(scan::kEnter, 0x0D)},
+    {"esc", KeyWord(scan::kEsc, 0x1B)},
+    {"bs", KeyWord(scan::kBackspace, 0x08)},
+    {"tab", KeyWord(scan::kTab, 0x09)},
+    {"lt", 0x333C},  // '<' is Shift with the comma key
+    {"up", KeyWord(scan::kUp, 0)},
+    {"down", KeyWord(scan::kDown, 0)},
+    {"left", KeyWord(scan::kLeft, 0)},
+    {"right", KeyWord(scan::kRight, 0)},
+    {"home", KeyWord(scan::kHome, 0)},
+    {"end", KeyWord(scan::kEnd, 0)},
+    {"pgup", KeyWord(scan::kPgUp, 0)},
+    {"pgdn", KeyWord(scan::kPgDn, 0)},
+    {"ins", KeyWord(scan::kIns, 0)},
+    {"del", KeyWord(scan::kDel, 0)},
+    {"f1", KeyWord(scan::F(1), 0)},
+    {"f2", KeyWord(scan::F(2), 0)},
+    {"f3", KeyWord(scan::F(3), 0)},
+    {"f4", KeyWord(scan::F(4), 0)},
+    {"f5", KeyWord(scan::F(5), 0)},
+    {"f6", KeyWord(scan::F(6), 0)},
+    {"f7", KeyWord(scan::F(7), 0)},
+    {"f8", KeyWord(scan::F(8), 0)},
+    {"f9", KeyWord(scan::F(9), 0)},
+    {"f10", KeyWord(scan::F(10), 0)},
 };
 
 [[noreturn]] void Refuse(const std::string& what) { throw KeyScriptError("key script: " + what); }
@@ -175,7 +196,7 @@ KeyScript ParseKeyScript(const std::string& text) {
       if (byte == 0) Refuse(token + ": a zero byte starts an extended key; write <ext:HH>");
       add({ScriptKey::Kind::Key, KeyWordOfByte(byte), {}});
     } else if (name.rfind("ext:", 0) == 0 && ParseHexByte(name.substr(4), byte)) {
-      add({ScriptKey::Kind::Key, static_cast<std::uint16_t>(byte << 8), {}});
+      add({ScriptKey::Kind::Key, KeyWord(byte, 0), {}});
     } else if (name.rfind("wait:", 0) == 0 && ParseFrames(name.substr(5), frames)) {
       if (wait) Refuse(token + " follows " + waitToken + " with no key between them");
       wait = frames;
@@ -195,7 +216,7 @@ KeyScript ParseKeyScript(const std::string& text) {
 
 void KeyScriptPlayer::Start(pc::Machine& machine) {
   if (script_.heldUntil > 0) {
-    machine.keyboard().SetDataPort(kEnterMake);
+    machine.keyboard().SetDataPort(scan::kEnter);
     held_ = true;
   }
   TypeDue(machine, 0);
@@ -203,7 +224,7 @@ void KeyScriptPlayer::Start(pc::Machine& machine) {
 
 void KeyScriptPlayer::RetraceStarted(pc::Machine& machine, std::uint64_t frame) {
   if (held_ && frame >= script_.heldUntil) {
-    machine.keyboard().SetDataPort(kEnterBreak);
+    machine.keyboard().SetDataPort(scan::kEnter | scan::kReleased);
     held_ = false;
   }
   TypeDue(machine, frame);

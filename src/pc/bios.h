@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc/scan_codes.h"
+
 namespace pc {
 
 class Machine;
@@ -17,7 +19,7 @@ class Keyboard {
   // key). Keys beyond the BIOS buffer's 15 wait in the keyboard's own queue,
   // so nothing typed is lost.
   void Type(std::uint16_t keyWord);
-  void Type(std::uint8_t character, std::uint8_t scanCode) { Type(static_cast<std::uint16_t>(scanCode << 8 | character)); }
+  void Type(std::uint8_t character, std::uint8_t scanCode) { Type(KeyWord(scanCode, character)); }
   // Ctrl-Break pressed: the keyboard interrupt puts a zero word into the
   // buffer and raises INT 1Bh (which notes the break once the console is armed).
   void CtrlBreak();
@@ -42,7 +44,7 @@ class Keyboard {
   static constexpr std::size_t kBiosBufferKeys = 15;
   std::deque<std::uint16_t> bios_;
   std::deque<std::uint16_t> queue_;
-  std::uint8_t dataPort_ = 0x9C;  // Enter released
+  std::uint8_t dataPort_ = scan::kEnter | scan::kReleased;
   bool breakArmed_ = false;
   bool breakPending_ = false;
 };

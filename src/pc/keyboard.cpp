@@ -11,7 +11,7 @@ void Keyboard::Type(std::uint16_t keyWord) {
   // The key went down and came up: the port holds its release code. (A host
   // that knows a key is still held sets the port again.)
   const std::uint8_t scanCode = static_cast<std::uint8_t>(keyWord >> 8);
-  if (scanCode != 0) dataPort_ = static_cast<std::uint8_t>(scanCode | 0x80);
+  if (scanCode != 0) dataPort_ = static_cast<std::uint8_t>(scanCode | scan::kReleased);
   Refill();
 }
 

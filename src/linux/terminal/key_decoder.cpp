@@ -4,9 +4,13 @@
 
 #include "linux/key_script.h"
 #include "pc/cp437.h"
+#include "pc/scan_codes.h"
 
 namespace zenobra::terminal {
 namespace {
+
+using pc::KeyWord;
+namespace scan = pc::scan;
 
 // Modifier bits as xterm's parameter m encodes them (m = 1 + bits).
 enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
@@ -22,39 +26,39 @@ struct ScanCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
 constexpr ScanCodes kScanCodes[] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},  // F2
-    {0x3D, 0x56, 0x60, 0x6A},  // F3
-    {0x3E, 0x57, 0x61, 0x6B},  // F4
-    {0x3F, 0x58, 0x62, 0x6C},  // F5
-    {0x40, 0x59, 0x63, 0x6D},  // F6
-    {0x41, 0x5A, 0x64, 0x6E},  // F7
-    {0x42, 0x5B, 0x65, 0x6F},  // F8
-    {0x43, 0x5C, 0x66, 0x70},  // F9
-    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {scan::kUp, scan::kUp, 0x8D, 0x98},
+    {scan::kDown, scan::kDown, 0x91, 0xA0},
+    {scan::kRight, scan::kRight, 0x74, 0x9D},
+    {scan::kLeft, scan::kLeft, 0x73, 0x9B},
+    {scan::kHome, scan::kHome, 0x77, 0x97},
+    {scan::kEnd, scan::kEnd, 0x75, 0x9F},
+    {scan::kPgUp, scan::kPgUp, 0x84, 0x99},
+    {scan::kPgDn, scan::kPgDn, 0x76, 0xA1},
+    {scan::kIns, scan::kIns, 0x92, 0xA2},
+    {scan::kDel, scan::kDel, 0x93, 0xA3},
+    {scan::F(1), 0x54, 0x5E, 0x68},
+    {scan::F(2), 0x55, 0x5F, 0x69},
+    {scan::F(3), 0x56, 0x60, 0x6A},
+    {scan::F(4), 0x57, 0x61, 0x6B},
+    {scan::F(5), 0x58, 0x62, 0x6C},
+    {scan::F(6), 0x59, 0x63, 0x6D},
+    {scan::F(7), 0x5A, 0x64, 0x6E},
+    {scan::F(8), 0x5B, 0x65, 0x6F},
+    {scan::F(9), 0x5C, 0x66, 0x70},
+    {scan::F(10), 0x5D, 0x67, 0x71},
     {0x85, 0x87, 0x89, 0x8B},  // F11
     {0x86, 0x88, 0x8A, 0x8C},  // F12
-    {0x0F, 0x0F, 0x94, 0xA5},  // Shift-Tab
+    {scan::kTab, scan::kTab, 0x94, 0xA5},  // Shift-Tab
 };
 
 std::uint16_t ExtendedWord(KeyId key, unsigned mods) {
   const ScanCodes& codes = kScanCodes[key];
   // The BIOS looks at Alt first, then Ctrl, then Shift.
-  const std::uint8_t scan = (mods & (kAlt | kMeta)) ? codes.alt
-                            : (mods & kCtrl)        ? codes.ctrl
-                            : (mods & kShift)       ? codes.shift
-                                                    : codes.plain;
-  return static_cast<std::uint16_t>(scan << 8);
+  const std::uint8_t scanCode = (mods & (kAlt | kMeta)) ? codes.alt
+                                : (mods & kCtrl)        ? codes.ctrl
+                                : (mods & kShift)       ? codes.shift
+                                                        : codes.plain;
+  return KeyWord(scanCode, 0);
 }
 
 // A key named by the final byte of a CSI or SS3 sequence, with the
@@ -102,10 +106,10 @@ constexpr TildeKey kTildeKeys[] = {
 constexpr char kKeypadFinals[] = "jklmnopqrstuvwxyX";
 constexpr char kKeypadChars[] = "*+,-./0123456789=";
 
-constexpr std::uint16_t kEnterWord = 0x1C0D;
-constexpr std::uint16_t kBackspaceWord = 0x0E08;
-constexpr std::uint16_t kTabWord = 0x0F09;
-constexpr std::uint16_t kEscWord = 0x011B;
+constexpr std::uint16_t kEnterWord = KeyWord(scan::kEnter, 0x0D);
+constexpr std::uint16_t kBackspaceWord = KeyWord(scan::kBackspace, 0x08);
+constexpr std::uint16_t kTabWord = KeyWord(scan::kTab, 0x09);
+constexpr std::uint16_t kEscWord = KeyWord(scan::kEsc, 0x1B);
 
 // The key word of one byte below 80h that is not Esc. Where a terminal's
 // byte means a key other than the character's own, the key wins.
@@ -143,19 +147,19 @@ bool CharacterWord(std::uint32_t codePoint, std::uint16_t& word) {
 // word (Alt with a control code or a character without a key adds nothing).
 std::uint16_t WithAlt(std::uint16_t word) {
   const std::uint8_t character = word & 0xFF;
-  const std::uint8_t scan = word >> 8;
+  const std::uint8_t scanCode = word >> 8;
   switch (word) {
-    case kEnterWord: return 0x1C00;
-    case kBackspaceWord: return 0x0E00;
-    case kTabWord: return 0xA500;
-    case kEscWord: return 0x0100;
+    case kEnterWord: return KeyWord(scan::kEnter, 0);
+    case kBackspaceWord: return KeyWord(scan::kBackspace, 0);
+    case kTabWord: return 0xA500;  // the enhanced keyboard's Alt-Tab
+    case kEscWord: return KeyWord(scan::kEsc, 0);
     default: break;
   }
   if (character == ' ') return word;  // Alt-Space keeps its character
   if (character > 0x20 && character < 0x7F) {
     // The top row's keys have Alt codes of their own (Alt-1 is 78h).
-    const std::uint8_t altScan = (scan >= 0x02 && scan <= 0x0D) ? scan + 0x76 : scan;
-    return static_cast<std::uint16_t>(altScan << 8);
+    const std::uint8_t altScan = (scanCode >= 0x02 && scanCode <= 0x0D) ? scanCode + 0x76 : scanCode;
+    return KeyWord(altScan, 0);
   }
   return word;
 }

@@ -2,22 +2,19 @@
 
 #include "pc/bios.h"
 #include "pc/cp437.h"
+#include "pc/scan_codes.h"
 
 namespace zenobra {
 
 namespace {
 
-constexpr std::uint8_t kReleased = 0x80;  // port 60h: make code + 80h on release
+namespace scan = pc::scan;
 
 enum : std::uint8_t {
   kEnter = 13,
   kEsc = 27,
   kBackspace = 8,
   kTab = 9,
-  kScanEsc = 0x01,
-  kScanBackspace = 0x0E,
-  kScanTab = 0x0F,  // also Shift-Tab's extended code
-  kScanEnter = 0x1C,
 };
 
 bool Shift(const SDL_Keysym& key) { return (key.mod & KMOD_SHIFT) != 0; }
@@ -126,11 +123,11 @@ std::uint8_t PcScanCode(SDL_Scancode scancode) {
     case SDL_SCANCODE_0: return 0x0B;
     case SDL_SCANCODE_MINUS: return 0x0C;
     case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_BACKSPACE: return scan::kBackspace;
+    case SDL_SCANCODE_TAB: return scan::kTab;
     case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
     case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_RETURN: return scan::kEnter;
     case SDL_SCANCODE_SEMICOLON: return 0x27;
     case SDL_SCANCODE_APOSTROPHE: return 0x28;
     case SDL_SCANCODE_GRAVE: return 0x29;
@@ -141,50 +138,50 @@ std::uint8_t PcScanCode(SDL_Scancode scancode) {
     case SDL_SCANCODE_SLASH: return 0x35;
     case SDL_SCANCODE_SPACE: return 0x39;
     case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_ESCAPE: return scan::kEsc;
     case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_F1: return 0x3B;
-    case SDL_SCANCODE_F2: return 0x3C;
-    case SDL_SCANCODE_F3: return 0x3D;
-    case SDL_SCANCODE_F4: return 0x3E;
-    case SDL_SCANCODE_F5: return 0x3F;
-    case SDL_SCANCODE_F6: return 0x40;
-    case SDL_SCANCODE_F7: return 0x41;
-    case SDL_SCANCODE_F8: return 0x42;
-    case SDL_SCANCODE_F9: return 0x43;
-    case SDL_SCANCODE_F10: return 0x44;
+    case SDL_SCANCODE_F1: return scan::F(1);
+    case SDL_SCANCODE_F2: return scan::F(2);
+    case SDL_SCANCODE_F3: return scan::F(3);
+    case SDL_SCANCODE_F4: return scan::F(4);
+    case SDL_SCANCODE_F5: return scan::F(5);
+    case SDL_SCANCODE_F6: return scan::F(6);
+    case SDL_SCANCODE_F7: return scan::F(7);
+    case SDL_SCANCODE_F8: return scan::F(8);
+    case SDL_SCANCODE_F9: return scan::F(9);
+    case SDL_SCANCODE_F10: return scan::F(10);
     case SDL_SCANCODE_F11: return 0x57;
     case SDL_SCANCODE_F12: return 0x58;
     case SDL_SCANCODE_PRINTSCREEN: return 0x37;
     case SDL_SCANCODE_SCROLLLOCK: return 0x46;
     case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
     // The keypad; its grey keys share the codes of their twins.
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_7: return scan::kHome;
+    case SDL_SCANCODE_KP_8: return scan::kUp;
+    case SDL_SCANCODE_KP_9: return scan::kPgUp;
     case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_4: return scan::kLeft;
     case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_6: return scan::kRight;
     case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_KP_1: return scan::kEnd;
+    case SDL_SCANCODE_KP_2: return scan::kDown;
+    case SDL_SCANCODE_KP_3: return scan::kPgDn;
+    case SDL_SCANCODE_KP_0: return scan::kIns;
+    case SDL_SCANCODE_KP_PERIOD: return scan::kDel;
+    case SDL_SCANCODE_KP_ENTER: return scan::kEnter;
     case SDL_SCANCODE_KP_DIVIDE: return 0x35;
     case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_HOME: return 0x47;
-    case SDL_SCANCODE_UP: return 0x48;
-    case SDL_SCANCODE_PAGEUP: return 0x49;
-    case SDL_SCANCODE_LEFT: return 0x4B;
-    case SDL_SCANCODE_RIGHT: return 0x4D;
-    case SDL_SCANCODE_END: return 0x4F;
-    case SDL_SCANCODE_DOWN: return 0x50;
-    case SDL_SCANCODE_PAGEDOWN: return 0x51;
-    case SDL_SCANCODE_INSERT: return 0x52;
-    case SDL_SCANCODE_DELETE: return 0x53;
+    case SDL_SCANCODE_HOME: return scan::kHome;
+    case SDL_SCANCODE_UP: return scan::kUp;
+    case SDL_SCANCODE_PAGEUP: return scan::kPgUp;
+    case SDL_SCANCODE_LEFT: return scan::kLeft;
+    case SDL_SCANCODE_RIGHT: return scan::kRight;
+    case SDL_SCANCODE_END: return scan::kEnd;
+    case SDL_SCANCODE_DOWN: return scan::kDown;
+    case SDL_SCANCODE_PAGEDOWN: return scan::kPgDn;
+    case SDL_SCANCODE_INSERT: return scan::kIns;
+    case SDL_SCANCODE_DELETE: return scan::kDel;
     // Modifiers.
     case SDL_SCANCODE_LCTRL: return 0x1D;
     case SDL_SCANCODE_RCTRL: return 0x1D;
@@ -205,21 +202,21 @@ std::uint8_t PcScanCodeOfX11Key(unsigned keycode) {
   // Linux numbers the main block and the keypad by their set 1 codes.
   if (code >= 1 && code <= 88 && code != 84) return static_cast<std::uint8_t>(code);
   switch (code) {
-    case 96: return 0x1C;   // keypad Enter
+    case 96: return scan::kEnter;  // keypad Enter
     case 97: return 0x1D;   // right Ctrl
     case 98: return 0x35;   // keypad /
     case 99: return 0x37;   // Print Screen
     case 100: return 0x38;  // right Alt
-    case 102: return 0x47;  // Home
-    case 103: return 0x48;  // Up
-    case 104: return 0x49;  // Page Up
-    case 105: return 0x4B;  // Left
-    case 106: return 0x4D;  // Right
-    case 107: return 0x4F;  // End
-    case 108: return 0x50;  // Down
-    case 109: return 0x51;  // Page Down
-    case 110: return 0x52;  // Insert
-    case 111: return 0x53;  // Delete
+    case 102: return scan::kHome;
+    case 103: return scan::kUp;
+    case 104: return scan::kPgUp;
+    case 105: return scan::kLeft;
+    case 106: return scan::kRight;
+    case 107: return scan::kEnd;
+    case 108: return scan::kDown;
+    case 109: return scan::kPgDn;
+    case 110: return scan::kIns;
+    case 111: return scan::kDel;
     case 125: return 0x5B;  // left Windows key
     case 126: return 0x5C;  // right Windows key
     case 127: return 0x5D;  // menu key
@@ -271,19 +268,19 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      Type(kEnter, kScanEnter);
+      Type(kEnter, scan::kEnter);
       return true;
     case SDL_SCANCODE_ESCAPE:
-      Type(kEsc, kScanEsc);
+      Type(kEsc, scan::kEsc);
       return true;
     case SDL_SCANCODE_BACKSPACE:
-      Type(kBackspace, kScanBackspace);
+      Type(kBackspace, scan::kBackspace);
       return true;
     case SDL_SCANCODE_TAB:
       if (Shift(key)) {
-        Type(0, kScanTab);
+        Type(0, scan::kTab);  // Shift-Tab's extended code
       } else {
-        Type(kTab, kScanTab);
+        Type(kTab, scan::kTab);
       }
       return true;
     default:
@@ -321,7 +318,7 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
 
 bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
   const std::uint8_t scanCode = PcScanCode(key.scancode);
-  if (scanCode != 0) keyboard_.SetDataPort(static_cast<std::uint8_t>(scanCode | kReleased));
+  if (scanCode != 0) keyboard_.SetDataPort(static_cast<std::uint8_t>(scanCode | scan::kReleased));
   if ((key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT) && altCode_ >= 0) {
     const int code = altCode_;
     altCode_ = -1;

@@ -9,6 +9,7 @@
 
 #include "linux/window/pc_keyboard.h"
 #include "pc/bios.h"
+#include "pc/scan_codes.h"
 #include "pc/vga.h"
 
 namespace zenobra {
@@ -17,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kReleased = 0x80;
 constexpr std::uint32_t kPitch = pc::kPictureWidth * sizeof(std::uint32_t);
 
 // Emulated time may run this far ahead of the wall clock before the host
@@ -214,7 +214,7 @@ void WindowHost::PollHeldKeys(pc::Machine& machine, Clock::time_point now) {
   XQueryKeymap(x11_, keys);
   auto released = [&](const HeldKey& held) {
     if (keys[held.keycode / 8] >> (held.keycode % 8) & 1) return false;
-    machine.keyboard().SetDataPort(static_cast<std::uint8_t>(held.scanCode | kReleased));
+    machine.keyboard().SetDataPort(static_cast<std::uint8_t>(held.scanCode | pc::scan::kReleased));
     return true;
   };
   heldAtStart_.erase(std::remove_if(heldAtStart_.begin(), heldAtStart_.end(), released), heldAtStart_.end());
