@@ -54,7 +54,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   }
   const TempDirectory temporary;
   const std::string& directory = temporary.path();
-  Process::Options options(directory, xvfb.display());
+  session::ProcessSetup options = OnDisplay(directory, xvfb.display());
   options.stderrFile = directory + "/stderr.txt";
   if (!driver.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", driver);
   Process window({zenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, options);
@@ -62,8 +62,8 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   const bool found = WaitFor(
       [&] {
         const Output search =
-            RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^ZENOBRA$"}, {directory, xvfb.display()},
-                milliseconds(5000));
+            RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^ZENOBRA$"}, OnDisplay(directory, xvfb.display()),
+                       milliseconds(5000));
         id = search.out.substr(0, search.out.find('\n'));
         return search.status == 0 && !id.empty();
       },
@@ -72,11 +72,11 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
     std::fprintf(stderr, "no window: %s\n", ReadFile(directory + "/stderr.txt").c_str());
     return false;
   }
-  RunCommand({"xdotool", "windowfocus", "--sync", id}, {directory, xvfb.display()}, milliseconds(5000));
+  RunProcess({"xdotool", "windowfocus", "--sync", id}, OnDisplay(directory, xvfb.display()), milliseconds(5000));
   std::this_thread::sleep_for(milliseconds(2000));  // the opening slide, then the menu
   const double idle = CpuShare(window.pid(), milliseconds(10000));
   const auto escape = std::chrono::steady_clock::now();
-  RunCommand({"xdotool", "key", "Escape"}, {directory, xvfb.display()}, milliseconds(5000));
+  RunProcess({"xdotool", "key", "Escape"}, OnDisplay(directory, xvfb.display()), milliseconds(5000));
   const double fade = CpuShare(window.pid(), milliseconds(2500));  // of the fade's 2.61 s
   const std::optional<int> status = window.Wait(milliseconds(10000));
   const double shutdown = std::chrono::duration<double>(std::chrono::steady_clock::now() - escape).count();

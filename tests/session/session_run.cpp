@@ -1,12 +1,7 @@
 #include "session_run.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "process.h"
 
 namespace session {
 
@@ -39,7 +36,7 @@ struct Directory {
 
 namespace {
 
-constexpr auto kRunBound = std::chrono::seconds(60);
+constexpr std::chrono::milliseconds kRunBound = std::chrono::seconds(60);
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -50,69 +47,16 @@ std::string ReadAll(const std::string& path) {
 
 // Runs `arguments` in `dir` and collects its output, killing it at the bound.
 void Execute(const std::vector<std::string>& arguments, const std::string& dir, const SessionSetup& setup, Result& result) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close_range(3, ~0U, 0);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (setup.fileSizeLimit) {
-      const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (setup.openFileLimit) {
-      const rlimit limit{*setup.openFileLimit, *setup.openFileLimit};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  const auto deadline = std::chrono::steady_clock::now() + kRunBound;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  bool killed = false;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(child, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (killed) {
-    result.status = -1;
-    result.err += "(killed after " + std::to_string(kRunBound.count()) + " s)";
-  } else {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ProcessSetup process;
+  process.directory = dir;
+  process.fileSizeLimit = setup.fileSizeLimit;
+  process.openFileLimit = setup.openFileLimit;
+  Output output = RunProcess(arguments, process, kRunBound);
+  result.status = output.status;
+  result.out = std::move(output.out);
+  result.err = std::move(output.err);
+  if (result.status == -1) {
+    result.err += "(killed after " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunBound).count()) + " s)";
   }
 }
 

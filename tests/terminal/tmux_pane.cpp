@@ -1,10 +1,5 @@
 #include "tmux_pane.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,50 +7,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "process.h"
+
 namespace zenobra::terminal {
 
 namespace {
 
-std::string ReadAll(FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
+// What a tmux command may take; the server answers at once.
+constexpr std::chrono::seconds kTmuxBound{10};
 
 }  // namespace
-
-std::string RunProgram(const std::vector<std::string>& argv, const std::string& directory, int* status,
-                       std::string* errors) {
-  // Output goes to unnamed files, not pipes: a tmux server started by the
-  // command keeps them open for as long as it runs.
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(child, &wstatus, 0);
-  if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  const std::string errorText = ReadAll(err);
-  if (errors) *errors = errorText;
-  return ReadAll(out);
-}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -113,7 +74,7 @@ std::string TmuxPane::Tmux(std::vector<std::string> arguments) const {
   // -u: UTF-8 whatever the locale; -f /dev/null: none of the user's settings.
   std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8", "tmux", "-u", "-f", "/dev/null", "-S", socket_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunProgram(argv, "/");
+  return session::RunProcess(argv, session::ProcessSetup{}, kTmuxBound).out;
 }
 
 std::string TmuxPane::Capture(bool colours) const {

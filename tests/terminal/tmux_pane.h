@@ -9,12 +9,6 @@
 
 namespace zenobra::terminal {
 
-// Runs `argv` in `directory` with standard input from /dev/null; returns
-// its standard output; `status` gets the exit status (128 + signal when
-// killed).
-std::string RunProgram(const std::vector<std::string>& argv, const std::string& directory,
-                       int* status = nullptr, std::string* errors = nullptr);
-
 // Polls `done` every 50 ms until it holds or `bound` has passed.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "process.h"
 #include "session_run.h"
 #include "tmux_pane.h"
 
@@ -267,10 +268,11 @@ TEST(TerminalSessionInTmux, WithoutATerminalItSaysSoAndExits2) {
   TempDirectory directory;
   for (const std::vector<std::string>& argv : {std::vector<std::string>{kZenobra},
                                                std::vector<std::string>{kZenobra, "--terminal"}}) {
-    int status = -1;
-    std::string errors;
-    RunProgram(argv, directory.path(), &status, &errors);
-    EXPECT_EQ(status, 2);
+    session::ProcessSetup setup;
+    setup.directory = directory.path();
+    const session::Output result = session::RunProcess(argv, setup, seconds(30));
+    const std::string& errors = result.err;
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Lines(errors).size(), 1u) << errors;
     EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;
   }

@@ -68,7 +68,7 @@ class WindowSession : public ::testing::Test {
   void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}, const std::string& renderer = "") {
     std::vector<std::string> argv = {kZenobra, "--window", "--trace", "trace.txt"};
     argv.insert(argv.end(), more.begin(), more.end());
-    Process::Options options(directory_.path(), xvfb_->display());
+    session::ProcessSetup options = OnDisplay(directory_.path(), xvfb_->display());
     options.stdoutFile = Path("stdout.txt");
     options.stderrFile = Path("stderr.txt");
     if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
@@ -86,7 +86,7 @@ class WindowSession : public ::testing::Test {
 
   Output Xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    return RunCommand(arguments, {directory_.path(), xvfb_->display()}, kStartBound);
+    return RunProcess(arguments, OnDisplay(directory_.path(), xvfb_->display()), kStartBound);
   }
 
   void Keys(std::vector<std::string> names) {
@@ -103,8 +103,8 @@ class WindowSession : public ::testing::Test {
     std::string difference = "no screenshot";
     WaitFor(
         [&] {
-          const Output shot = RunCommand({"import", "-window", windowId_, file}, {directory_.path(), xvfb_->display()},
-                                         kStartBound);
+          const Output shot =
+              RunProcess({"import", "-window", windowId_, file}, OnDisplay(directory_.path(), xvfb_->display()), kStartBound);
           difference = shot.status == 0 ? Difference(session::ReadPng(file), want) : "no screenshot";
           return difference.empty();
         },
@@ -345,7 +345,7 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
   const TempDirectory directory;
   for (const char* display : {"", ":9999"}) {
-    const Output result = RunCommand({kZenobra, "--window"}, {directory.path(), display}, kStartBound);
+    const Output result = RunProcess({kZenobra, "--window"}, OnDisplay(directory.path(), display), kStartBound);
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
     EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;

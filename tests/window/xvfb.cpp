@@ -18,79 +18,16 @@
 
 namespace zenobra::testing {
 
-namespace {
-
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const Process::Options& options) {
-  if (chdir(options.directory.c_str()) != 0) _exit(126);
-  if (options.display && !options.display->empty()) {
-    setenv("DISPLAY", options.display->c_str(), 1);
-  } else if (options.display) {
-    unsetenv("DISPLAY");
+session::ProcessSetup OnDisplay(const std::string& directory, const std::string& display) {
+  session::ProcessSetup setup;
+  setup.directory = directory;
+  setup.unset = {"WAYLAND_DISPLAY"};
+  if (display.empty()) {
+    setup.unset.push_back("DISPLAY");
+  } else {
+    setup.environment.emplace_back("DISPLAY", display);
   }
-  unsetenv("WAYLAND_DISPLAY");
-  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-  const int out = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || in < 0) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
-
-}  // namespace
-
-Process::Process(const std::vector<std::string>& argv, const Options& options) {
-  pid_ = fork();
-  if (pid_ == 0) ExecChild(argv, options);
-}
-
-Process::~Process() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    int raw;
-    waitpid(pid_, &raw, 0);
-  }
-}
-
-std::optional<int> Process::Wait(milliseconds bound) {
-  if (pid_ <= 0) return -1;
-  WaitFor(
-      [this] {
-        int raw;
-        if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = StatusOf(raw);
-        return status_.has_value();
-      },
-      bound, milliseconds(5));
-  return status_;
-}
-
-bool Process::Running() { return !Wait(milliseconds(0)).has_value(); }
-
-Output RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound) {
-  static const TempDirectory directory;
-  static int serial = 0;
-  const std::string base = directory.path() + "/run" + std::to_string(serial++);
-  Process::Options capture = options;
-  capture.stdoutFile = base + ".out";
-  capture.stderrFile = base + ".err";
-  Output result;
-  {
-    Process process(argv, capture);
-    result.status = process.Wait(bound).value_or(-1);
-  }
-  result.out = ReadFile(capture.stdoutFile);
-  result.err = ReadFile(capture.stderrFile);
-  unlink(capture.stdoutFile.c_str());
-  unlink(capture.stderrFile.c_str());
-  return result;
+  return setup;
 }
 
 Xvfb::Xvfb() {

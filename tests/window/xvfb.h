@@ -1,6 +1,6 @@
-// What the window tests need around the program: child processes with a
-// bound on every wait, an X server of their own (Xvfb), pictures compared,
-// and the window closed as a window manager closes it.
+// What the window tests need around the program: child processes on the
+// display of an X server of their own (Xvfb), pictures compared, and the
+// window closed as a window manager closes it.
 #pragma once
 
 #include <sys/types.h>
@@ -12,48 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include "process.h"
 #include "session_run.h"
 
 namespace zenobra::testing {
 
 using std::chrono::milliseconds;
 
-// A child process; killed (and reaped) if still running when destroyed.
-class Process {
- public:
-  struct Options {
-    Options(std::string directory, std::optional<std::string> display)
-        : directory(std::move(directory)), display(std::move(display)) {}
-    std::string directory;
-    std::optional<std::string> display;  // DISPLAY; unset (with WAYLAND_DISPLAY) when empty
-    std::string stdoutFile = "/dev/null";
-    std::string stderrFile = "/dev/null";
-    std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  };
-  Process(const std::vector<std::string>& argv, const Options& options);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+using session::Output;
+using session::Process;
+using session::RunProcess;
+using session::WaitFor;
 
-  // The exit status (128 + signal for a signal), or nothing when the
-  // process is still running after `bound`.
-  std::optional<int> Wait(milliseconds bound);
-  bool Running();
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-struct Output {
-  int status = -1;  // -1: did not end within the bound
-  std::string out;
-  std::string err;
-};
-
-// Runs a command to its end (killed after `bound`), capturing its output.
-Output RunCommand(const std::vector<std::string>& argv, const Process::Options& options, milliseconds bound);
+// How a command is run against `display`: DISPLAY set to it (unset when it
+// is empty), and never a Wayland compositor in its place.
+session::ProcessSetup OnDisplay(const std::string& directory, const std::string& display);
 
 // An Xvfb server on a display number it picks itself among the free ones.
 class Xvfb {
@@ -77,10 +50,6 @@ std::string Difference(const session::Picture& got, const session::Picture& want
 // button is clicked (WM_DELETE_WINDOW).
 bool CloseWindow(const std::string& display, const std::string& windowId);
 
-// Polls until `done` holds or `bound` passes; returns the last result.
-template <typename F>
-bool WaitFor(F done, milliseconds bound, milliseconds interval = milliseconds(20));
-
 std::string ReadFile(const std::string& path);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with what it holds when
@@ -100,15 +69,3 @@ class TempDirectory {
 };
 
 }  // namespace zenobra::testing
-
-#include <thread>
-
-template <typename F>
-bool zenobra::testing::WaitFor(F done, milliseconds bound, milliseconds interval) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(interval);
-  }
-}
