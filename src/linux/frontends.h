@@ -1,6 +1,5 @@
-// The front ends that show the program to a person. Each is built when its
-// directory is present (terminal/, window/) and returns the process's exit
-// status.
+// The front ends that show the program to a person (terminal/, window/).
+// Each returns the process's exit status.
 #pragma once
 
 #include "linux/session.h"

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-[[maybe_unused]] int NotBuilt(const char* what) {
-  std::fprintf(stderr, "zenobra: %s\n", what);
-  return kUsageStatus;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,17 +31,9 @@ int main(int argc, char** argv) {
     case zenobra::FrontEnd::Headless:
       return zenobra::RunHeadless(commandLine);
     case zenobra::FrontEnd::Terminal:
-#ifdef ZENOBRA_WITH_TERMINAL
       return zenobra::RunTerminal(commandLine.session);
-#else
-      return NotBuilt("--terminal: this build has no terminal front end");
-#endif
     case zenobra::FrontEnd::Window:
-#ifdef ZENOBRA_WITH_WINDOW
       return zenobra::RunWindow(commandLine.session, commandLine.scale.value_or(0));
-#else
-      return NotBuilt("--window: this build has no window front end");
-#endif
     case zenobra::FrontEnd::Default:
       break;
   }
@@ -58,9 +45,5 @@ int main(int argc, char** argv) {
                  "--headless (see --help)\n");
     return kUsageStatus;
   }
-#ifdef ZENOBRA_WITH_TERMINAL
   return zenobra::RunTerminal(commandLine.session);
-#else
-  return NotBuilt("this build has no terminal front end to run in; use --headless (see --help)");
-#endif
 }
