@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -16,5 +17,9 @@ std::uint32_t Cp437ToUnicode(std::uint8_t code);
 // Greek beta for E1h, N-ary summation for E4h, micro sign for E6h, ohm sign
 // for EAh, empty set and Greek phi for EDh, and the like.
 int UnicodeToCp437(std::uint32_t codePoint);
+
+// Appends the UTF-8 form of `codePoint` to `out`, for hosts that show the
+// characters as Unicode text.
+void AppendUtf8(std::uint32_t codePoint, std::string& out);
 
 }  // namespace pc

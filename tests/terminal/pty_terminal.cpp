@@ -12,6 +12,8 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "pc/cp437.h"
+
 namespace zenobra::terminal {
 
 PtyTerminal::PtyTerminal(int columns, int rows) {
@@ -119,16 +121,7 @@ std::string PtyTerminal::Row(int row) const {
   for (int column = 0; column < columns; ++column) {
     std::uint32_t c = Cell(column, row).glyph;
     if (c == 0) c = ' ';
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else if (c < 0x800) {
-      text += static_cast<char>(0xC0 | c >> 6);
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | c >> 12);
-      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    pc::AppendUtf8(c, text);
   }
   return text;
 }

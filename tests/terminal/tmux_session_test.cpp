@@ -44,19 +44,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-void AppendUtf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Rows `first` to `first` + 24 of a dump of display memory as the pane
 // should show them: code page 437 as Unicode, blanks as spaces, trailing
 // blanks dropped as capture-pane drops them.
@@ -67,7 +54,7 @@ std::string ExpectedScreen(const std::vector<std::uint8_t>& dump, int first) {
     for (int column = 0; column < 80; ++column) {
       const std::uint8_t code = dump.at(static_cast<std::size_t>((row * 80 + column) * 2));
       const std::uint32_t c = pc::Cp437ToUnicode(code);
-      AppendUtf8(c == 0xA0 ? ' ' : c, line);
+      pc::AppendUtf8(c == 0xA0 ? ' ' : c, line);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line;

@@ -14,24 +14,6 @@ constexpr unsigned kScanLinesPerRow = 16;
 // The blinking foreground shows for 16 frames and hides for 16.
 constexpr unsigned kBlinkFrames = 16;
 
-void AppendUtf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void AppendNumber(unsigned n, std::string& out) {
   char digits[12];
   int length = 0;
@@ -196,7 +178,7 @@ void ScreenEncoder::AppendCell(const Drawn& cell, std::string& out) {
     if (background) penBackground_ = cell.background;
     if (foreground) penForeground_ = cell.foreground;
   }
-  AppendUtf8(cell.glyph, out);
+  pc::AppendUtf8(cell.glyph, out);
   // After the terminal's last column the cursor waits to wrap: its place is
   // then not worth guessing.
   cursorColumn_ = cursorColumn_ + 1 < columns_ ? cursorColumn_ + 1 : -1;
