@@ -353,20 +353,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(const std::uint8_t* data, std::size_t siz
     used = 1;
     return Step::Done;
   }
-  std::uint32_t codePoint = 0;
-  std::uint16_t word = 0;
-  switch (DecodeUtf8(data, size, used, codePoint)) {
-    case Utf8::Character:
-      if (CharacterWord(codePoint, word)) keys.push_back(word);
-      return Step::Done;
-    case Utf8::Invalid:
-      return Step::Done;
-    case Utf8::Short:
-      break;
-  }
-  if (!final) return Step::NeedMore;
-  used = size;  // the rest of a character that never came
-  return Step::Done;
+  return DecodeCharacter(data, size, final, used, keys);
 }
 
 // What starts with Esc: the Esc key, Alt with the key that follows, or a
@@ -507,6 +494,13 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
     keys.push_back(KeyWordOfByte(first));
     return Step::Done;
   }
+  return DecodeCharacter(data, size, final, used, keys);
+}
+
+// A UTF-8 character as its key; an invalid byte is dropped, and so is the
+// start of a character whose rest never came.
+KeyDecoder::Step KeyDecoder::DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
+                                             std::size_t& used, std::vector<std::uint16_t>& keys) {
   std::uint32_t codePoint = 0;
   std::uint16_t word = 0;
   switch (DecodeUtf8(data, size, used, codePoint)) {
@@ -519,7 +513,7 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
       break;
   }
   if (!final) return Step::NeedMore;
-  used = size;
+  used = size;  // the rest of a character that never came
   return Step::Done;
 }
 

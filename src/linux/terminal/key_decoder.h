@@ -46,6 +46,8 @@ class KeyDecoder {
                     std::size_t& used, std::vector<std::uint16_t>& keys);
   Step DecodePaste(const std::uint8_t* data, std::size_t size, bool final,
                    std::size_t& used, std::vector<std::uint16_t>& keys);
+  static Step DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
+                              std::size_t& used, std::vector<std::uint16_t>& keys);
   void Run(bool final, std::vector<std::uint16_t>& keys);
 
   std::string held_;     // bytes not yet decoded
