@@ -52,7 +52,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
     std::fprintf(stderr, "%s\n", xvfb.error().c_str());
     return false;
   }
-  const TempDirectory temporary;
+  const TempDirectory temporary{"window"};
   const std::string& directory = temporary.path();
   session::ProcessSetup options = OnDisplay(directory, xvfb.display());
   options.stderrFile = directory + "/stderr.txt";

@@ -13,37 +13,22 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "files.h"
 #include "process.h"
 
 namespace session {
 
 // A run's own directory, removed with the last Result that refers to it
 // (kept when ZENOBRA_KEEP_SESSIONS is set, to look at after a failure).
-struct Directory {
-  std::string path;
-  Directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zenobra-session-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~Directory() {
-    if (std::getenv("ZENOBRA_KEEP_SESSIONS") != nullptr) return;
-    std::error_code ignored;
-    // A test may have made files read-only; the directory itself stays writable.
-    std::filesystem::remove_all(path, ignored);
+struct Directory : TempDirectory {
+  Directory() : TempDirectory("session") {
+    if (std::getenv("ZENOBRA_KEEP_SESSIONS") != nullptr) Keep();
   }
 };
 
 namespace {
 
 constexpr std::chrono::milliseconds kRunBound = std::chrono::seconds(60);
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Runs `arguments` in `dir` and collects its output, killing it at the bound.
 void Execute(const std::vector<std::string>& arguments, const std::string& dir, const SessionSetup& setup, Result& result) {
@@ -76,24 +61,24 @@ std::string Result::Text(int column, int row, int length) const {
   return text;
 }
 
-std::string Result::Path(const std::string& name) const { return directory->path + "/" + name; }
+std::string Result::Path(const std::string& name) const { return directory->File(name); }
 
 bool Result::Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
-std::string Result::File(const std::string& name) const { return ReadAll(Path(name)); }
+std::string Result::File(const std::string& name) const { return ReadFile(Path(name)); }
 
 Picture Result::Snapshot(const std::string& name) const { return ReadPng(Path(name)); }
 
 Result RunSession(const SessionSetup& setup) {
   Result result;
   result.directory = std::make_shared<Directory>();
-  if (setup.prepare) setup.prepare(result.directory->path);
+  if (setup.prepare) setup.prepare(result.directory->path());
   std::vector<std::string> arguments = {ZENOBRA_BINARY, "--headless"};
   if (setup.keysOption) arguments.insert(arguments.end(), {"--keys", setup.keys});
   if (setup.trace) arguments.insert(arguments.end(), {"--trace", "trace.txt"});
   if (setup.dump) arguments.insert(arguments.end(), {"--dump", "dump.bin"});
   arguments.insert(arguments.end(), setup.options.begin(), setup.options.end());
-  Execute(arguments, result.directory->path, setup, result);
+  Execute(arguments, result.directory->path(), setup, result);
   if (setup.trace && result.Exists("trace.txt")) result.trace = Trace::Read(result.Path("trace.txt"));
   if (setup.dump && result.Exists("dump.bin")) {
     const std::string bytes = result.File("dump.bin");
@@ -107,7 +92,7 @@ Result RunArguments(const std::vector<std::string>& arguments) {
   result.directory = std::make_shared<Directory>();
   std::vector<std::string> all = {ZENOBRA_BINARY};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  Execute(all, result.directory->path, SessionSetup{}, result);
+  Execute(all, result.directory->path(), SessionSetup{}, result);
   return result;
 }
 

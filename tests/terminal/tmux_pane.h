@@ -2,31 +2,18 @@
 // as a person at a terminal would: keys typed, text pasted, the screen read.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "process.h"
+
 namespace zenobra::terminal {
 
-// Polls `done` every 50 ms until it holds or `bound` has passed.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound);
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at destruction.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents);
+using session::ReadFile;
+using session::TempDirectory;
+using session::WaitFor;
+using session::WriteFile;
 
 class TmuxPane {
  public:

@@ -25,13 +25,15 @@ using std::chrono::seconds;
 const std::string kZenobra = ZENOBRA_BINARY;
 
 // The pane runs zenobra between two records of the terminal's settings,
-// leaves its exit status, and then reads one line (in cooked mode: what a
-// paste gives there shows whether bracketed paste was left on).
+// leaves its exit status (last, so that both records are there once it is),
+// and then reads one line (in cooked mode: what a paste gives there shows
+// whether bracketed paste was left on).
 std::string PaneScript(const std::string& arguments) {
   return "stty -a > stty-before.txt; "
          "sh -c 'echo $$ > zenobra.pid; exec \"$@\"' sh " + kZenobra + " " + arguments + "; "
-         "echo $? > exit.tmp; mv exit.tmp exit.txt; "
+         "echo $? > exit.tmp; "
          "stty -a > stty-after.txt; "
+         "mv exit.tmp exit.txt; "
          "IFS= read -r line; printf '%s' \"$line\" > pasted.tmp; mv pasted.tmp pasted.txt; "
          "exec sleep 600";
 }
@@ -125,7 +127,7 @@ class TerminalSession {
   }
 
  private:
-  TempDirectory directory_;
+  TempDirectory directory_{"terminal"};
   std::unique_ptr<TmuxPane> pane_;
 };
 
@@ -252,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 TEST(TerminalSessionInTmux, WithoutATerminalItSaysSoAndExits2) {
-  TempDirectory directory;
+  TempDirectory directory{"terminal"};
   for (const std::vector<std::string>& argv : {std::vector<std::string>{kZenobra},
                                                std::vector<std::string>{kZenobra, "--terminal"}}) {
     session::ProcessSetup setup;

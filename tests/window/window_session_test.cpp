@@ -116,7 +116,7 @@ class WindowSession : public ::testing::Test {
   session::Trace WindowTrace() const { return session::Trace::Read(Path("trace.txt")); }
 
   std::unique_ptr<Xvfb> xvfb_;
-  TempDirectory directory_;
+  TempDirectory directory_{"window"};
   std::unique_ptr<Process> window_;
   std::string windowId_;
 };
@@ -343,7 +343,7 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
-  const TempDirectory directory;
+  const TempDirectory directory{"window"};
   for (const char* display : {"", ":9999"}) {
     const Output result = RunProcess({kZenobra, "--window"}, OnDisplay(directory.path(), display), kStartBound);
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;

@@ -11,9 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <fstream>
 #include <sstream>
 
 namespace zenobra::testing {
@@ -114,24 +112,6 @@ bool CloseWindow(const std::string& display, const std::string& windowId) {
   XSync(connection, False);
   XCloseDisplay(connection);
   return sent != 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-TempDirectory::TempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  path_ = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/zenobra-window-XXXXXX";
-  if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + path_);
-}
-
-TempDirectory::~TempDirectory() {
-  std::error_code ignored;
-  if (!keep_) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zenobra::testing

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "process.h"
 #include "session_run.h"
 
@@ -21,7 +22,9 @@ using std::chrono::milliseconds;
 
 using session::Output;
 using session::Process;
+using session::ReadFile;
 using session::RunProcess;
+using session::TempDirectory;
 using session::WaitFor;
 
 // How a command is run against `display`: DISPLAY set to it (unset when it
@@ -49,23 +52,5 @@ std::string Difference(const session::Picture& got, const session::Picture& want
 // Asks the window politely to close, as a window manager does when its close
 // button is clicked (WM_DELETE_WINDOW).
 bool CloseWindow(const std::string& display, const std::string& windowId);
-
-std::string ReadFile(const std::string& path);
-
-// A fresh directory under $TMPDIR (or /tmp), removed with what it holds when
-// the object goes unless kept.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  void Keep() { keep_ = true; }
-
- private:
-  std::string path_;
-  bool keep_ = false;
-};
 
 }  // namespace zenobra::testing
