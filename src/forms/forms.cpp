@@ -1,6 +1,5 @@
 #include "forms/forms.h"
 
-#include "display/adapter.h"
 #include "display/field_editor.h"
 #include "forms/app_file.h"
 #include "forms/form_images.h"
