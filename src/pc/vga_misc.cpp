@@ -48,14 +48,12 @@ Dots Vga::NextVerticalStatusChange(Dots now) {
   return frameStart + kDotsPerFrame;
 }
 
+// The vertical status, with display disabled also set in each line's
+// horizontal blanking.
 std::uint8_t Vga::read_p3da(Dots now) {
   attrDataNext_ = false;
-  const Dots inFrame = now % kDotsPerFrame;
-  std::uint8_t status = 0;
-  if (inFrame / kDotsPerLine >= kDisplayedLines || inFrame % kDotsPerLine >= kDisplayedDotsPerLine) {
-    status |= kDisplayDisabled;
-  }
-  if (InRetrace(now)) status |= kVerticalRetrace;
+  std::uint8_t status = VerticalStatus(now);
+  if (now % kDotsPerLine >= kDisplayedDotsPerLine) status |= kDisplayDisabled;
   return status;
 }
 
