@@ -6,7 +6,8 @@ namespace zenobra {
 namespace {
 
 constexpr unsigned long long kNanosPerSecond = 1000000000ULL;
-constexpr unsigned long long kDotClock = 28322000ULL;  // pc::kDotClockHz
+constexpr auto kDotClock = static_cast<unsigned long long>(pc::kDotClockHz);
+static_assert(kDotClock == pc::kDotClockHz, "a whole number of dots per second");
 
 }  // namespace
 
