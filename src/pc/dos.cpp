@@ -122,6 +122,14 @@ std::uint16_t Dos::InjectedFor(Service service) {
   return 0;
 }
 
+// The lowest free handle, as DOS hands them out.
+std::uint16_t Dos::AddFile(int fd) {
+  std::uint16_t handle = kFirstFileHandle;
+  while (files_.count(handle)) ++handle;
+  files_[handle] = fd;
+  return handle;
+}
+
 int Dos::HostFile(std::uint16_t handle) const {
   const auto found = files_.find(handle);
   return found == files_.end() ? -1 : found->second;
@@ -147,9 +155,7 @@ std::uint16_t Dos::Open(const std::string& name, std::uint16_t& handle) {
       error = kAccessDenied;  // DOS opens no directory as a file
       ::close(fd);
     } else {
-      handle = kFirstFileHandle;
-      while (files_.count(handle)) ++handle;
-      files_[handle] = fd;
+      handle = AddFile(fd);
     }
   }
   if (machine_.tracing()) machine_.Trace("dos open " + Printable(name) + " -> " + std::to_string(error));
@@ -190,9 +196,7 @@ std::uint16_t Dos::Create(const std::string& name, std::uint16_t& handle) {
     if (fd < 0) {
       error = ErrorFromErrno(errno, false);
     } else {
-      handle = kFirstFileHandle;
-      while (files_.count(handle)) ++handle;
-      files_[handle] = fd;
+      handle = AddFile(fd);
     }
   }
   if (machine_.tracing()) machine_.Trace("dos create " + Printable(name) + " -> " + std::to_string(error));
