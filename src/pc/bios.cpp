@@ -48,6 +48,8 @@ void EmulatedCursor(std::uint8_t start, std::uint8_t end, std::uint8_t& crtcStar
 
 Bios::Bios(Machine& machine) : machine_(machine) {}
 
+std::uint16_t Bios::cursorCell() const { return static_cast<std::uint16_t>(cursorRow_ * kColumns + cursorColumn_); }
+
 std::uint16_t Bios::textSegment() const { return videoMode_ == 7 ? Vga::kMonoSegment : Vga::kColourSegment; }
 
 void Bios::ReadCursor(std::uint8_t& startLine, std::uint8_t& endLine, std::uint8_t& row, std::uint8_t& column) {
@@ -76,7 +78,7 @@ void Bios::SetCursorPosition(std::uint8_t row, std::uint8_t column) {
 // Page 0 starts at cell 0; the CRTC's cursor location counts cells from the
 // start of display memory, whatever the start address shows.
 void Bios::MoveHardwareCursor() {
-  const std::uint16_t cell = static_cast<std::uint16_t>(cursorRow_ * kColumns + cursorColumn_);
+  const std::uint16_t cell = cursorCell();
   machine_.vga().SetCrtc(0x0E, static_cast<std::uint8_t>(cell >> 8));
   machine_.vga().SetCrtc(0x0F, static_cast<std::uint8_t>(cell));
 }
@@ -86,14 +88,22 @@ void Bios::MoveHardwareCursor() {
 void Bios::ScrollUp() {
   Vga& vga = machine_.vga();
   const std::uint16_t segment = textSegment();
-  const std::uint16_t cursorCell = static_cast<std::uint16_t>((cursorRow_ * kColumns + cursorColumn_) * 2);
-  const std::uint8_t fill = vga.ReadMemory(segment, static_cast<std::uint16_t>(cursorCell + 1));
+  const std::uint8_t fill = vga.ReadMemory(segment, static_cast<std::uint16_t>(cursorCell() * 2 + 1));
   for (std::uint16_t offset = 0; offset < (kRows - 1) * kColumns * 2; ++offset) {
     vga.WriteMemory(segment, offset, vga.ReadMemory(segment, static_cast<std::uint16_t>(offset + kColumns * 2)));
   }
   for (std::uint16_t offset = (kRows - 1) * kColumns * 2; offset < kRows * kColumns * 2; offset += 2) {
     vga.WriteMemory(segment, offset, ' ');
     vga.WriteMemory(segment, static_cast<std::uint16_t>(offset + 1), fill);
+  }
+}
+
+// Moves the cursor down a line, scrolling at the bottom of the screen.
+void Bios::LineFeed() {
+  if (cursorRow_ + 1 < kRows) {
+    ++cursorRow_;
+  } else {
+    ScrollUp();
   }
 }
 
@@ -111,22 +121,13 @@ void Bios::Teletype(std::uint8_t character) {
       cursorColumn_ = 0;
       break;
     case 0x0A:
-      if (cursorRow_ + 1 < kRows) {
-        ++cursorRow_;
-      } else {
-        ScrollUp();
-      }
+      LineFeed();
       break;
     default: {
-      const std::uint16_t offset = static_cast<std::uint16_t>((cursorRow_ * kColumns + cursorColumn_) * 2);
-      machine_.vga().WriteMemory(textSegment(), offset, character);
+      machine_.vga().WriteMemory(textSegment(), static_cast<std::uint16_t>(cursorCell() * 2), character);
       if (++cursorColumn_ == kColumns) {
         cursorColumn_ = 0;
-        if (cursorRow_ + 1 < kRows) {
-          ++cursorRow_;
-        } else {
-          ScrollUp();
-        }
+        LineFeed();
       }
       break;
     }

@@ -74,6 +74,8 @@ class Bios {
  private:
   void MoveHardwareCursor();
   void ScrollUp();
+  void LineFeed();
+  std::uint16_t cursorCell() const;  // page 0's cursor, in cells from the start of the page
   std::uint16_t textSegment() const;
 
   Machine& machine_;
