@@ -109,37 +109,9 @@ bool ParseFrames(const std::string& digits, std::uint64_t& value) {
   return true;
 }
 
-// Decodes one UTF-8 character at text[at], advancing `at`; -1 when malformed.
-long DecodeUtf8(const std::string& text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  int extra;
-  long codePoint;
-  if (lead < 0x80) {
-    extra = 0, codePoint = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, codePoint = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, codePoint = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, codePoint = lead & 0x07;
-  } else {
-    return -1;
-  }
-  if (at + extra >= text.size()) return -1;
-  for (int i = 1; i <= extra; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return -1;
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  static constexpr long kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (codePoint < kSmallest[extra] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return -1;
-  at += 1 + extra;
-  return codePoint;
-}
-
-std::string CodePointName(long codePoint) {
+std::string CodePointName(std::uint32_t codePoint) {
   char name[16];
-  std::snprintf(name, sizeof name, "U+%04lX", codePoint);
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
   return name;
 }
 
@@ -164,14 +136,18 @@ KeyScript ParseKeyScript(const std::string& text) {
       continue;
     }
     if (c != '<') {
-      const std::size_t start = at;
-      const long codePoint = DecodeUtf8(text, at);
-      if (codePoint < 0) Refuse("malformed UTF-8 at byte " + std::to_string(start));
-      const std::string character = text.substr(start, at - start);
+      std::size_t used;
+      std::uint32_t codePoint;
+      if (pc::DecodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()) + at, text.size() - at, used, codePoint) !=
+          pc::Utf8::Character) {
+        Refuse("malformed UTF-8 at byte " + std::to_string(at));
+      }
+      const std::string character = text.substr(at, used);
+      at += used;
       if (codePoint < 0x20 || codePoint == 0x7F) {
         Refuse("control character " + CodePointName(codePoint) + " (write it as <xHH> or by name)");
       }
-      const int byte = pc::UnicodeToCp437(static_cast<std::uint32_t>(codePoint));
+      const int byte = pc::UnicodeToCp437(codePoint);
       if (byte < 0) Refuse("'" + character + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
       add({ScriptKey::Kind::Key, KeyWordOfByte(static_cast<std::uint8_t>(byte)), {}});
       continue;

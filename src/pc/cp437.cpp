@@ -63,6 +63,27 @@ constexpr std::pair<std::uint32_t, std::uint8_t> kAlternatives[] = {
     {0x2007, 0xFF},  // figure space
 };
 
+// Length of the UTF-8 character starting with `lead` (1 for ASCII, 0 for no
+// lead byte), and the range its second byte must lie in (no overlong forms,
+// surrogates or code points past U+10FFFF).
+int Utf8Length(std::uint8_t lead, std::uint8_t& low, std::uint8_t& high) {
+  low = 0x80;
+  high = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    return 4;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::uint32_t Cp437ToUnicode(std::uint8_t code) { return kCp437[code]; }
@@ -94,6 +115,22 @@ void AppendUtf8(std::uint32_t c, std::string& out) {
     out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+Utf8 DecodeUtf8(const std::uint8_t* data, std::size_t size, std::size_t& used, std::uint32_t& codePoint) {
+  std::uint8_t low, high;
+  const int length = Utf8Length(data[0], low, high);
+  used = 1;
+  if (length == 0) return Utf8::Invalid;
+  codePoint = length == 1 ? data[0] : data[0] & (0xFF >> (length + 1));
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= size) return Utf8::Short;
+    const std::uint8_t byte = data[i];
+    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return Utf8::Invalid;
+    codePoint = codePoint << 6 | (byte & 0x3F);
+  }
+  used = static_cast<std::size_t>(length);
+  return Utf8::Character;
 }
 
 }  // namespace pc

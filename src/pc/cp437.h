@@ -2,6 +2,7 @@
 // and its correspondence with Unicode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,13 @@ int UnicodeToCp437(std::uint32_t codePoint);
 // Appends the UTF-8 form of `codePoint` to `out`, for hosts that show the
 // characters as Unicode text.
 void AppendUtf8(std::uint32_t codePoint, std::string& out);
+
+// Decodes the UTF-8 character at data[0], of the `size` bytes there, for
+// hosts that take text as Unicode. Overlong forms, surrogates and code points
+// past U+10FFFF are invalid. `used` is the character's length; for an
+// invalid sequence it is 1, the byte to drop; Short means the bytes so far
+// begin a character that needs more.
+enum class Utf8 { Character, Invalid, Short };
+Utf8 DecodeUtf8(const std::uint8_t* data, std::size_t size, std::size_t& used, std::uint32_t& codePoint);
 
 }  // namespace pc

@@ -180,46 +180,6 @@ bool ModifiedCharacterWord(std::uint32_t codePoint, unsigned mods, std::uint16_t
 
 unsigned ModsFromParameter(int m) { return m >= 2 ? static_cast<unsigned>(m - 1) : 0; }
 
-// Length of the UTF-8 character starting with `lead` (0: not a lead byte),
-// and the range its second byte must lie in (no overlong forms, surrogates
-// or code points past U+10FFFF).
-int Utf8Length(std::uint8_t lead, std::uint8_t& low, std::uint8_t& high) {
-  low = 0x80;
-  high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    return 4;
-  }
-  return 0;
-}
-
-enum class Utf8 { Character, Invalid, Short };
-
-// Decodes the UTF-8 character at `data`; `used` is its length, or the one
-// byte to drop when it is invalid.
-Utf8 DecodeUtf8(const std::uint8_t* data, std::size_t size, std::size_t& used, std::uint32_t& codePoint) {
-  std::uint8_t low, high;
-  const int length = Utf8Length(data[0], low, high);
-  used = 1;
-  if (length == 0) return Utf8::Invalid;
-  codePoint = data[0] & (0xFF >> (length + 1));
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= size) return Utf8::Short;
-    const std::uint8_t byte = data[i];
-    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return Utf8::Invalid;
-    codePoint = codePoint << 6 | (byte & 0x3F);
-  }
-  used = static_cast<std::size_t>(length);
-  return Utf8::Character;
-}
-
 struct Parameters {
   int values[4] = {-1, -1, -1, -1};  // -1: not given
   int count = 0;
@@ -446,16 +406,16 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     used = 2;
   } else {
     std::uint32_t codePoint = 0;
-    switch (DecodeUtf8(data + 1, size - 1, used, codePoint)) {
-      case Utf8::Character:
+    switch (pc::DecodeUtf8(data + 1, size - 1, used, codePoint)) {
+      case pc::Utf8::Character:
         ++used;
         if (!CharacterWord(codePoint, word)) return Step::Done;
         break;
-      case Utf8::Invalid:
+      case pc::Utf8::Invalid:
         keys.push_back(kEscWord);  // Esc, then the stray byte is dropped
         used = 1;
         return Step::Done;
-      case Utf8::Short:
+      case pc::Utf8::Short:
         if (!final) return Step::NeedMore;
         used = size;
         return Step::Done;
@@ -503,13 +463,13 @@ KeyDecoder::Step KeyDecoder::DecodeCharacter(const std::uint8_t* data, std::size
                                              std::size_t& used, std::vector<std::uint16_t>& keys) {
   std::uint32_t codePoint = 0;
   std::uint16_t word = 0;
-  switch (DecodeUtf8(data, size, used, codePoint)) {
-    case Utf8::Character:
+  switch (pc::DecodeUtf8(data, size, used, codePoint)) {
+    case pc::Utf8::Character:
       if (CharacterWord(codePoint, word)) keys.push_back(word);
       return Step::Done;
-    case Utf8::Invalid:
+    case pc::Utf8::Invalid:
       return Step::Done;
-    case Utf8::Short:
+    case pc::Utf8::Short:
       break;
   }
   if (!final) return Step::NeedMore;

@@ -1,5 +1,7 @@
 #include "linux/window/pc_keyboard.h"
 
+#include <cstring>
+
 #include "pc/bios.h"
 #include "pc/cp437.h"
 #include "pc/scan_codes.h"
@@ -63,20 +65,6 @@ std::uint8_t ControlCode(SDL_Keycode keycode) {
     default:
       return 0;
   }
-}
-
-// The next code point of UTF-8 text, advancing `text`; U+FFFD for a
-// malformed sequence (which SDL does not send).
-std::uint32_t NextCodePoint(const unsigned char*& text) {
-  const unsigned lead = *text++;
-  int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  std::uint32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    if ((*text & 0xC0) != 0x80) return 0xFFFD;
-    codePoint = codePoint << 6 | (*text++ & 0x3F);
-  }
-  return codePoint;
 }
 
 }  // namespace
@@ -336,9 +324,14 @@ bool PcKeyboard::Text(const char* utf8) {
     return false;
   }
   bool typed = false;
-  for (auto text = reinterpret_cast<const unsigned char*>(utf8); *text != 0;) {
-    const int code = pc::UnicodeToCp437(NextCodePoint(text));
-    if (code < 0) continue;  // no form in code page 437
+  const auto* text = reinterpret_cast<const std::uint8_t*>(utf8);
+  for (std::size_t at = 0, size = std::strlen(utf8); at < size;) {
+    std::size_t used;
+    std::uint32_t codePoint;
+    const pc::Utf8 decoded = pc::DecodeUtf8(text + at, size - at, used, codePoint);
+    at += used;
+    const int code = decoded == pc::Utf8::Character ? pc::UnicodeToCp437(codePoint) : -1;
+    if (code < 0) continue;  // malformed (SDL sends none), or no form in code page 437
     Type(static_cast<std::uint8_t>(code), textScanCode_);
     textScanCode_ = 0;  // text beyond the first character came from no key
     typed = true;
