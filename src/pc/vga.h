@@ -49,6 +49,12 @@ class Vga {
   std::uint8_t modeControl() const;                      // attribute controller 10h
   bool blinkEnabled() const { return (modeControl() & 0x08) != 0; }
   bool lineGraphics() const { return (modeControl() & 0x04) != 0; }
+  // The blink counter, stepped at each vertical retrace: whether frame
+  // `frame` hides the foreground of cells with the blink attribute (only
+  // while blinking is enabled), and whether it lights the cursor (unless
+  // CRTC 0Ah turns it off).
+  bool blinkHidden(std::uint64_t frame) const;
+  bool cursorShown(std::uint64_t frame) const;
   // DAC register as 6-bit levels, and as 8-bit host colour 0xRRGGBB.
   std::array<std::uint8_t, 3> dac(int index) const;
   void SetDac(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

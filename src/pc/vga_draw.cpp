@@ -11,12 +11,18 @@ constexpr int kColumns = 80;
 constexpr unsigned kLastScanLine = 15;  // 16-line characters
 constexpr std::uint8_t kCursorOff = 0x20;
 constexpr std::uint8_t kAttrBlink = 0x80;
-// Both emulators that model the VGA's blink counter toggle the blinking
-// foreground every 16 frames and the cursor every 8.
+// The blink counter divides the vertical sync: the blinking foreground
+// toggles every 16 frames, the cursor every 8.
 constexpr std::uint64_t kBlinkFrames = 16;
 constexpr std::uint64_t kCursorBlinkFrames = 8;
 
 }  // namespace
+
+bool Vga::blinkHidden(std::uint64_t frame) const { return blinkEnabled() && (frame / kBlinkFrames) % 2 == 1; }
+
+bool Vga::cursorShown(std::uint64_t frame) const {
+  return !(crtc_[0x0A] & kCursorOff) && (frame / kCursorBlinkFrames) % 2 == 0;
+}
 
 void RenderPicture(const Vga& vga, std::uint64_t frame, std::uint32_t* pixels) {
   if (!vga.paletteAddressSource()) {
@@ -29,12 +35,11 @@ void RenderPicture(const Vga& vga, std::uint64_t frame, std::uint32_t* pixels) {
   std::uint32_t colour[16];
   for (int i = 0; i < 16; ++i) colour[i] = vga.textColourRgb(i);
   const bool blink = vga.blinkEnabled();
-  const bool blinkHidden = blink && (frame / kBlinkFrames) % 2 == 1;
+  const bool blinkHidden = vga.blinkHidden(frame);
   const bool lineGraphics = vga.lineGraphics();
-  const std::uint8_t cursorStart = vga.crtc(0x0A);
-  const unsigned cursorFirst = cursorStart & 0x1F;
+  const unsigned cursorFirst = vga.crtc(0x0A) & 0x1F;
   const unsigned cursorLast = vga.crtc(0x0B) & 0x1F;
-  const bool cursorShown = !(cursorStart & kCursorOff) && (frame / kCursorBlinkFrames) % 2 == 0;
+  const bool cursorShown = vga.cursorShown(frame);
   const std::uint16_t cursorAt = vga.cursorLocation();
   const std::uint8_t* memory = vga.segmentData(Vga::kColourSegment);
 

@@ -11,8 +11,6 @@ namespace {
 
 // Mode 3: 16 scan lines a character row, 80 cells a row.
 constexpr unsigned kScanLinesPerRow = 16;
-// The blinking foreground shows for 16 frames and hides for 16.
-constexpr unsigned kBlinkFrames = 16;
 
 void AppendNumber(unsigned n, std::string& out) {
   char digits[12];
@@ -49,7 +47,7 @@ void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
   std::uint32_t palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = vga.textColourRgb(i);
   const bool blink = vga.blinkEnabled();
-  const bool blinkHidden = ((frame / kBlinkFrames) & 1) != 0;
+  const bool blinkHidden = vga.blinkHidden(frame);
 
   for (int i = 0; i < kCells; ++i) {
     // Display memory is addressed in 16-bit cells that wrap around the segment.
@@ -82,7 +80,7 @@ bool ViewInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   next.start = vga.latchedStartAddress();
   next.nextRow = (vga.latchedRowScan() & 0x1F) * 2 >= kScanLinesPerRow;
   next.blink = vga.blinkEnabled();
-  next.blinkHidden = next.blink && ((frame / kBlinkFrames) & 1) != 0;
+  next.blinkHidden = vga.blinkHidden(frame);
   next.blanked = !vga.paletteAddressSource();
   for (int i = 0; i < 16; ++i) next.colours[i] = vga.textColourRgb(i);
   next.colours[16] = vga.dacRgb(vga.attributeRegister(0x11));

@@ -7,12 +7,6 @@ namespace zenobra {
 
 namespace {
 
-// The VGA's blink counter, as the picture uses it: the blinking foreground
-// is off in the second 16 frames of 32, the cursor on in the first 8 of 16.
-constexpr std::uint64_t kBlinkFrames = 16;
-constexpr std::uint64_t kCursorBlinkFrames = 8;
-constexpr std::uint8_t kCursorOff = 0x20;
-
 // Whether a cell in view has the blink bit: only then does blinking show.
 bool BlinkInView(const std::vector<std::uint8_t>& cells) {
   for (std::size_t attribute = 1; attribute < cells.size(); attribute += 2) {
@@ -49,8 +43,8 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   note(rowScan_, vga.latchedRowScan());
   note(modeControl_, vga.modeControl());
   note(paletteSource_, vga.paletteAddressSource());
-  note(blinkHidden_, vga.blinkEnabled() && (frame / kBlinkFrames) % 2 == 1 && BlinkInView(memory_));
-  note(cursorShown_, (vga.crtc(0x0A) & kCursorOff) == 0 && (frame / kCursorBlinkFrames) % 2 == 0);
+  note(blinkHidden_, vga.blinkHidden(frame) && BlinkInView(memory_));
+  note(cursorShown_, vga.cursorShown(frame));
   valid_ = true;
   return changed;
 }
