@@ -61,8 +61,11 @@ class Vga {
   std::uint32_t dacRgb(int index) const;
   // Host colour of text colour 0-15 through the palette registers and the DAC.
   std::uint32_t textColourRgb(int colour) const;
+  // Host colour of the border (overscan register 11h through the DAC), which
+  // is also the whole screen while the palette address source is 0.
+  std::uint32_t overscanRgb() const { return dacRgb(attr_[0x11]); }
 
- // Puts every register back to what a BIOS mode-3 set leaves (CRTC,
+  // Puts every register back to what a BIOS mode-3 set leaves (CRTC,
   // sequencer, graphics and attribute controllers, DAC); with `clearMemory`
   // the first 32 KiB of B800h are filled with blanks in attribute 07h, as the
   // mode set does unless bit 7 of its mode number is set.
@@ -70,7 +73,6 @@ class Vga {
 
   // Attribute controller state that the picture depends on.
   bool paletteAddressSource() const { return (attrIndex_ & 0x20) != 0; }  // 0: screen blanked
-  std::uint8_t attributeRegister(std::uint8_t index) const { return attr_[index & 0x1F]; }
   // The DAC register (after the pixel mask) that text colour 0-15 ends in.
   std::uint8_t dacIndexOfColour(int colour) const;
   std::uint16_t cursorLocation() const { return static_cast<std::uint16_t>(crtc_[0x0E] << 8 | crtc_[0x0F]); }

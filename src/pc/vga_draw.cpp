@@ -27,7 +27,7 @@ bool Vga::cursorShown(std::uint64_t frame) const {
 void RenderPicture(const Vga& vga, std::uint64_t frame, std::uint32_t* pixels) {
   if (!vga.paletteAddressSource()) {
     // The palette belongs to the CPU: the screen shows the overscan colour.
-    const std::uint32_t border = vga.dacRgb(vga.attributeRegister(0x11));
+    const std::uint32_t border = vga.overscanRgb();
     for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) pixels[i] = border;
     return;
   }

@@ -242,7 +242,7 @@ TEST(TerminalScreen, BlankedPaletteShowsTheOverscanColour) {
   rig.vga.Out(0x3C0, 0x00);  // palette address source off: the CPU has the palette
   rig.Draw(1);
   EXPECT_EQ(Shown(rig.pty.Cell(0, 0).glyph), static_cast<std::uint32_t>(' '));
-  EXPECT_EQ(rig.pty.Cell(0, 0).background, rig.vga.dacRgb(rig.vga.attributeRegister(0x11)));
+  EXPECT_EQ(rig.pty.Cell(0, 0).background, rig.vga.overscanRgb());
 }
 
 TEST(TerminalScreen, Palette256UsesTheNearestCubeOrGreyColour) {

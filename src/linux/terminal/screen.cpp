@@ -36,8 +36,7 @@ constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
   if (!vga.paletteAddressSource()) {
     // The palette belongs to the CPU: the screen shows the overscan colour.
-    const Cell border{' ', vga.dacRgb(vga.attributeRegister(0x11)), vga.dacRgb(vga.attributeRegister(0x11))};
-    cells.fill(border);
+    cells.fill(Cell{' ', vga.overscanRgb(), vga.overscanRgb()});
     return;
   }
   const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
@@ -83,7 +82,7 @@ bool ViewInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   next.blinkHidden = vga.blinkHidden(frame);
   next.blanked = !vga.paletteAddressSource();
   for (int i = 0; i < 16; ++i) next.colours[i] = vga.textColourRgb(i);
-  next.colours[16] = vga.dacRgb(vga.attributeRegister(0x11));
+  next.colours[16] = vga.overscanRgb();
   const std::uint32_t start = (next.start + (next.nextRow ? kColumns : 0)) * 2u;
   for (std::uint32_t i = 0; i < sizeof next.memory; ++i) next.memory[i] = memory[(start + i) & 0xFFFF];
   const bool changed = !valid_ || std::memcmp(&next, &last_, sizeof next) != 0;

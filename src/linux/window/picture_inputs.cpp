@@ -38,7 +38,7 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   }
   for (std::size_t i = 0; i < crtc_.size(); ++i) note(crtc_[i], vga.crtc(static_cast<std::uint8_t>(i)));
   for (int i = 0; i < 16; ++i) note(colours_[i], vga.textColourRgb(i));
-  note(border_, vga.dacRgb(vga.attributeRegister(0x11)));
+  note(border_, vga.overscanRgb());
   note(start_, vga.latchedStartAddress());
   note(rowScan_, vga.latchedRowScan());
   note(modeControl_, vga.modeControl());
