@@ -31,6 +31,10 @@ std::uint32_t TerminalGlyph(std::uint32_t c) {
 
 constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
+// A terminal shows whole rows only: a preset row scan of half a row or more
+// shows the picture from the next row.
+bool ShowsNextRow(const pc::Vga& vga) { return vga.latchedRowScan() * 2 >= kScanLinesPerRow; }
+
 }  // namespace
 
 void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
@@ -41,7 +45,7 @@ void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
   }
   const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
   std::uint32_t start = vga.latchedStartAddress();
-  if ((vga.latchedRowScan() & 0x1F) * 2 >= kScanLinesPerRow) start += kColumns;
+  if (ShowsNextRow(vga)) start += kColumns;
 
   std::uint32_t palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = vga.textColourRgb(i);
@@ -77,7 +81,7 @@ bool ViewInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   std::memset(&next, 0, sizeof next);
   const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
   next.start = vga.latchedStartAddress();
-  next.nextRow = (vga.latchedRowScan() & 0x1F) * 2 >= kScanLinesPerRow;
+  next.nextRow = ShowsNextRow(vga);
   next.blink = vga.blinkEnabled();
   next.blinkHidden = vga.blinkHidden(frame);
   next.blanked = !vga.paletteAddressSource();
