@@ -11,11 +11,19 @@ static_assert(kDotClock == pc::kDotClockHz, "a whole number of dots per second")
 
 }  // namespace
 
+// 128-bit products: hours of dots times 10^9 overflow 64 bits.
+std::uint64_t DotsToNanoseconds(pc::Dots dots) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(dots) * kNanosPerSecond / kDotClock);
+}
+
+pc::Dots NanosecondsToDots(std::uint64_t nanoseconds) {
+  return static_cast<pc::Dots>(static_cast<unsigned __int128>(nanoseconds) * kDotClock / kNanosPerSecond);
+}
+
 WallClock::WallClock() { clock_gettime(CLOCK_MONOTONIC, &start_); }
 
 timespec WallClock::WallTimeOf(pc::Dots when) const {
-  // 128-bit product: hours of dots times 10^9 overflow 64 bits.
-  const auto nanos = static_cast<unsigned long long>(static_cast<unsigned __int128>(when) * kNanosPerSecond / kDotClock);
+  const unsigned long long nanos = DotsToNanoseconds(when);
   const unsigned long long total = static_cast<unsigned long long>(start_.tv_nsec) + nanos % kNanosPerSecond;
   timespec at;
   at.tv_sec = start_.tv_sec + static_cast<time_t>(nanos / kNanosPerSecond + total / kNanosPerSecond);

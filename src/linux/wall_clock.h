@@ -2,11 +2,17 @@
 // front ends.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 #include "pc/clock.h"
 
 namespace zenobra {
+
+// Emulated time in nanoseconds of the wall clock and back, at the dot
+// clock's rate, rounded down.
+std::uint64_t DotsToNanoseconds(pc::Dots dots);
+pc::Dots NanosecondsToDots(std::uint64_t nanoseconds);
 
 class WallClock {
  public:

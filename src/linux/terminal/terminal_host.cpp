@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "linux/wall_clock.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 
@@ -29,10 +30,9 @@ constexpr nanoseconds kLongestUndrawn = std::chrono::milliseconds(50);
 constexpr nanoseconds kLongestLag = std::chrono::milliseconds(100);
 constexpr nanoseconds kEscapeWait = std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs);
 
-// The dot clock is 28.322 MHz: a dot is 10^9 / 28322000 = 500000 / 14161 ns.
-nanoseconds DotsToTime(pc::Dots dots) { return nanoseconds(static_cast<long long>(dots * 500000 / 14161)); }
+nanoseconds DotsToTime(pc::Dots dots) { return nanoseconds(static_cast<long long>(DotsToNanoseconds(dots))); }
 pc::Dots TimeToDots(nanoseconds time) {
-  return time.count() <= 0 ? 0 : static_cast<pc::Dots>(time.count()) * 14161 / 500000;
+  return time.count() <= 0 ? 0 : NanosecondsToDots(static_cast<std::uint64_t>(time.count()));
 }
 const nanoseconds kFrameTime = DotsToTime(pc::kDotsPerFrame);
 
