@@ -15,8 +15,9 @@
 // /B raises Ctrl-Break as the keyboard interrupt does (INT 1Bh, then the zero
 // word into the BIOS buffer) on the given timer tick after the start; /Q
 // raises only INT 1Bh. /C makes the program's first create meet a critical
-// error with that code, as DOS raises it (DOSBox never does). /V writes the 32 KiB of segment B800h, as the program
-// will find them, to a file first; /A writes them as the program left them.
+// error with that code, as DOS raises it (DOSBox never does). /V writes the
+// 32 KiB of segment B800h, as the program will find them, to a file first;
+// /A writes them as the program left them.
 // Afterwards the driver sets video mode 3, so that every run starts from the
 // same screen.
 #include "platform/dos/realmode.h"
@@ -60,8 +61,6 @@ extern const Byte CommandTail[];  // PSP offset 80h: length, text, CR
 namespace {
 
 enum : Byte { kTimerTickInt = 0x1C, kBreakInt = 0x1B, kKeyboardInt = 0x16, kDosInt = 0x21 };
-
-Word Address(const void* p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
 
 void Print(const char* text) {
   Word length = 0;

@@ -74,13 +74,11 @@ Word FileService(Word ax, IntRegs& regs) {
 }
 
 // Each file operation records where the program called it from.
-#define RECORD_CALL_SITE()                                                              \
-  do {                                                                                  \
-    LastCallSegment = CodeSegment();                                                    \
-    LastCallOffset = static_cast<Word>(reinterpret_cast<unsigned long>(__builtin_return_address(0))); \
+#define RECORD_CALL_SITE()                                  \
+  do {                                                      \
+    LastCallSegment = CodeSegment();                        \
+    LastCallOffset = Address(__builtin_return_address(0));  \
   } while (0)
-
-Word Address(const void* p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
 
 }  // namespace
 

@@ -36,6 +36,9 @@ extern "C" void IgnoreHandler();
 void GetInterruptVector(Byte number, Word& offset, Word& segment);
 void SetInterruptVector(Byte number, Word offset, Word segment);
 
+// The offset of a near pointer in our one segment (CS = DS = ES = SS).
+inline Word Address(const void* p) { return static_cast<Word>(reinterpret_cast<unsigned long>(p)); }
+
 inline Word CodeSegment() {
   Word segment;
   asm("movw %%cs, %0" : "=r"(segment));
