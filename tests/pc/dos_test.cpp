@@ -316,15 +316,11 @@ TEST_F(DosTest, CtrlBreakNotedBeforeTheReadEndsTheProgram) {
 }
 
 TEST(DosBreak, CtrlBreakWhileWaitingEndsTheProgramAfterTheRead) {
-  struct BreakingHost : Host {
-    void KeyboardIdle(Machine& machine) override { machine.keyboard().CtrlBreak(); }
-  } host;
-  Machine machine{host};
-  std::vector<std::string> trace;
-  machine.SetTrace([&](const std::string& line) { trace.push_back(line); });
-  machine.keyboard().ArmBreak();
-  EXPECT_EQ(ExitCodeOf(machine.dos()), 255);
-  EXPECT_EQ(trace, (std::vector<std::string>{"0 flush", "0 exit 255"})) << "the zero word is not handed over";
+  BreakingHost host;
+  TracedMachine traced{host};
+  traced.machine.keyboard().ArmBreak();
+  EXPECT_EQ(ExitCodeOf(traced.machine.dos()), 255);
+  EXPECT_EQ(traced.trace, (std::vector<std::string>{"0 flush", "0 exit 255"})) << "the zero word is not handed over";
 }
 
 TEST_F(DosTest, FlushTypeAheadDropsAKeptScanCode) {

@@ -45,6 +45,20 @@ class RecordingHost : public Host {
   int idleCalls = 0;
 };
 
+// A keyboard whose one key is Ctrl-Break, pressed whenever the program waits.
+struct BreakingHost : Host {
+  void KeyboardIdle(Machine& machine) override { machine.keyboard().CtrlBreak(); }
+};
+
+// A machine whose trace lines are collected.
+struct TracedMachine {
+  explicit TracedMachine(Host& host) : machine(host) {
+    machine.SetTrace([this](const std::string& line) { trace.push_back(line); });
+  }
+  Machine machine;
+  std::vector<std::string> trace;
+};
+
 class MachineTest : public ::testing::Test {
  protected:
   MachineTest() {

@@ -107,16 +107,12 @@ TEST(PlatformRun, RunProgramReturnsTheExitCode) {
        }, 255, "0 exit 255"},
   };
   for (const RunCase& c : cases) {
-    struct BreakingHost : Host {
-      void KeyboardIdle(Machine& machine) override { machine.keyboard().CtrlBreak(); }
-    } host;
-    Machine machine{host};
-    std::vector<std::string> trace;
-    machine.SetTrace([&](const std::string& line) { trace.push_back(line); });
+    BreakingHost host;
+    TracedMachine traced{host};
     program = c.body;
-    EXPECT_EQ(RunProgram(machine), c.exitCode) << c.what;
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), c.lastLine) << c.what;
+    EXPECT_EQ(RunProgram(traced.machine), c.exitCode) << c.what;
+    ASSERT_FALSE(traced.trace.empty());
+    EXPECT_EQ(traced.trace.back(), c.lastLine) << c.what;
   }
 }
 
