@@ -35,6 +35,7 @@ run: build
 
 check-freestanding:
 	tools/check-freestanding.sh $(BUILD)/freestanding
+	tools/check-layers.py
 
 test: build check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

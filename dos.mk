@@ -13,7 +13,8 @@ DOS_OUT := $(DOS_TOP)/build/dos
 DOS_CXX ?= g++
 DOS_OBJCOPY ?= objcopy
 # The machine's own compiler, made to emit 32-bit code that runs in real
-# mode (.code16gcc) and uses no instruction past the 386.
+# mode (.code16gcc) and uses no instruction past the 386. The one definition
+# of the 16-bit compile: ZENOBRA.COM, TESTRUN.COM and the freestanding check.
 DOS_CXXFLAGS := -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -fno-rtti \
   -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mregparm=3 \
@@ -21,13 +22,22 @@ DOS_CXXFLAGS := -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -
   -Wall -Wextra -I$(DOS_TOP)/src
 DOS_LDFLAGS := -m16 -nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
 # The 64 KiB segment holds image, BSS and this much stack: the program's
-# deepest call chain takes well under 1 KiB (-fstack-usage), the rest is for
-# the BIOS, DOS and the interrupt handlers that run on our stack.
+# own calls may take DOS_STACK_BOUND of it, the rest is for the BIOS, DOS and
+# the interrupt handlers that run on our stack.
 DOS_STACK := 0x1000
+# The deepest call chain from ProgramMain, by the compiler's frame sizes and
+# call graph (tools/check-stack.py), takes about 520 bytes (a form's field
+# editor waiting for a key, down to the BIOS call). 1 KiB leaves that room to
+# grow by half again and then some, and keeps three quarters of DOS_STACK for
+# the BIOS and DOS, whose stack use we cannot see.
+DOS_STACK_BOUND := 1024
+# ZENOBRA.COM may not grow past this many bytes.
 DOS_SIZE_GOAL := 16384
 
-DOS_PROGRAM_SOURCES := $(wildcard $(DOS_TOP)/src/shell/*.cpp $(DOS_TOP)/src/display/*.cpp \
-  $(DOS_TOP)/src/forms/*.cpp)
+# The program's folders, as src/program_folders.txt names them for this build
+# and CMake's alike.
+DOS_PROGRAM_FOLDERS := $(shell sed '/^\#/d' $(DOS_TOP)/src/program_folders.txt)
+DOS_PROGRAM_SOURCES := $(wildcard $(DOS_PROGRAM_FOLDERS:%=$(DOS_TOP)/src/%/*.cpp))
 DOS_PLATFORM_SOURCES := $(wildcard $(DOS_TOP)/src/platform/dos/*.cpp $(DOS_TOP)/src/platform/dos/*.S)
 DOS_LINKER_SCRIPT := $(DOS_TOP)/src/platform/dos/com.ld
 
@@ -43,21 +53,45 @@ $(DOS_OUT)/obj/%.S.o: $(DOS_TOP)/%.S $(DOS_TOP)/dos.mk
 	@mkdir -p $(@D)
 	$(DOS_CXX) -m16 -march=i386 -c $< -o $@
 
+# The freestanding check (tools/check-freestanding.sh) compiles the program's
+# sources with the same flags, without the link-time step, so that the
+# objects hold the machine code it inspects.
+DOS_FREESTANDING_OUT ?= $(DOS_OUT)/freestanding
+DOS_FREESTANDING_OBJECTS := $(patsubst $(DOS_TOP)/%,$(DOS_FREESTANDING_OUT)/%.o,$(DOS_PROGRAM_SOURCES))
+
+$(DOS_FREESTANDING_OUT)/%.cpp.o: $(DOS_TOP)/%.cpp $(DOS_TOP)/dos.mk
+	@mkdir -p $(@D)
+	$(DOS_CXX) $(DOS_CXXFLAGS) -fno-lto -Werror -MMD -MP -c $< -o $@
+
+.PHONY: dos-freestanding-objects
+dos-freestanding-objects: $(DOS_FREESTANDING_OBJECTS)
+	@echo $^
+
 -include $(wildcard $(DOS_OUT)/obj/*/*.d $(DOS_OUT)/obj/*/*/*.d $(DOS_OUT)/obj/*/*/*/*.d)
+-include $(DOS_FREESTANDING_OBJECTS:.o=.d)
 
 # dos_link(output, objects): link at 100h, copy out the flat image, check
 # that image, BSS and stack fit the segment (the linker script asserts it).
+# The link-time step writes the call graph with frame sizes beside the ELF
+# file (.ci), and the ELF file keeps its relocations, for check-stack.py; the
+# image is the same without them.
 define dos_link
+	rm -f $(basename $(1)).elf.*.ci
 	$(DOS_CXX) $(DOS_CXXFLAGS) $(DOS_LDFLAGS) -T $(DOS_LINKER_SCRIPT) -Wl,--defsym=__stack_size=$(DOS_STACK) \
-	  -Wl,-Map=$(basename $(1)).map -o $(basename $(1)).elf $(2)
+	  -fcallgraph-info=su -Wl,--emit-relocs -Wl,-Map=$(basename $(1)).map -o $(basename $(1)).elf $(2)
 	$(DOS_OBJCOPY) -O binary -j .text $(basename $(1)).elf $(1)
 endef
 
-$(DOS_OUT)/ZENOBRA.COM: $(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LINKER_SCRIPT)
+# A COM file over the size goal or the stack bound is removed, so that the
+# next make builds it again and fails again.
+$(DOS_OUT)/ZENOBRA.COM: $(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LINKER_SCRIPT) $(DOS_TOP)/tools/check-stack.py
 	$(call dos_link,$@,$(DOS_PROGRAM_OBJECTS) $(DOS_PLATFORM_OBJECTS))
 	@size=$$(stat -c %s $@); \
 	 echo "ZENOBRA.COM: $$size bytes (goal $(DOS_SIZE_GOAL))"; \
-	 if [ $$size -gt $(DOS_SIZE_GOAL) ]; then echo "ZENOBRA.COM: over the size goal by $$((size - $(DOS_SIZE_GOAL))) bytes"; fi
+	 if [ $$size -gt $(DOS_SIZE_GOAL) ]; then \
+	   echo "ZENOBRA.COM: over the size goal by $$((size - $(DOS_SIZE_GOAL))) bytes" >&2; rm -f $@; exit 1; \
+	 fi
+	python3 $(DOS_TOP)/tools/check-stack.py $(basename $@).elf $(DOS_STACK_BOUND) || { rm -f $@; exit 1; }
 
 .PHONY: dos run-dos test-dos
 dos: $(DOS_OUT)/ZENOBRA.COM

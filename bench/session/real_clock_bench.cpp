@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_run.h"
-#include "linux/headless.h"
+#include "linux/headless/headless.h"
 #include "linux/key_script.h"
 #include "linux/session.h"
 #include "pc/clock.h"

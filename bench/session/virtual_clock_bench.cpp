@@ -7,7 +7,7 @@
 
 #include "bench_run.h"
 #include "expected.h"
-#include "linux/headless.h"
+#include "linux/headless/headless.h"
 #include "linux/key_script.h"
 #include "linux/session.h"
 #include "pc/clock.h"

@@ -58,21 +58,10 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   options.stderrFile = directory + "/stderr.txt";
   if (!driver.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", driver);
   Process window({zenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, options);
-  std::string id;
-  const bool found = WaitFor(
-      [&] {
-        const Output search =
-            RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^ZENOBRA$"}, OnDisplay(directory, xvfb.display()),
-                       milliseconds(5000));
-        id = search.out.substr(0, search.out.find('\n'));
-        return search.status == 0 && !id.empty();
-      },
-      milliseconds(15000), milliseconds(50));
-  if (!found) {
+  if (WaitForWindow(xvfb.display(), "ZENOBRA", milliseconds(15000)).empty()) {
     std::fprintf(stderr, "no window: %s\n", ReadFile(directory + "/stderr.txt").c_str());
     return false;
   }
-  RunProcess({"xdotool", "windowfocus", "--sync", id}, OnDisplay(directory, xvfb.display()), milliseconds(5000));
   std::this_thread::sleep_for(milliseconds(2000));  // the opening slide, then the menu
   const double idle = CpuShare(window.pid(), milliseconds(10000));
   const auto escape = std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
 #include "forms/app_file.h"
 
 #include "display/field_editor.h"
-#include "shell/program.h"
+#include "display/program_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "forms/forms.h"
 
 #include "display/field_editor.h"
+#include "display/program_state.h"
+#include "shell/transitions.h"
 #include "forms/app_file.h"
 #include "forms/form_images.h"
-#include "shell/program.h"
-#include "shell/transitions.h"
 
 namespace {
 

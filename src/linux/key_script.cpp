@@ -1,13 +1,14 @@
 #include "linux/key_script.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cp437.h"
+#include "pc/key_words.h"
 #include "pc/machine.h"
 #include "pc/scan_codes.h"
 
@@ -16,78 +17,27 @@ namespace {
 
 using pc::KeyWord;
 namespace scan = pc::scan;
-
-// Scan codes of set 1 for the characters of a US keyboard, unshifted and
-// shifted, by the key's position.
-struct KeyRow {
-  std::uint8_t firstScan;
-  const char* plain;
-  const char* shifted;
-};
-constexpr KeyRow kKeyRows[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-};
-
-std::array<std::uint16_t, 256> BuildKeyWords() {
-  std::array<std::uint16_t, 256> words{};
-  for (int byte = 0; byte < 256; ++byte) words[byte] = static_cast<std::uint16_t>(byte);
-  auto put = [&](std::uint8_t character, std::uint8_t scanCode) {
-    words[character] = KeyWord(scanCode, character);
-  };
-  for (const KeyRow& row : kKeyRows) {
-    for (int i = 0; row.plain[i] != '\0'; ++i) {
-      const auto scanCode = static_cast<std::uint8_t>(row.firstScan + i);
-      put(static_cast<std::uint8_t>(row.plain[i]), scanCode);
-      put(static_cast<std::uint8_t>(row.shifted[i]), scanCode);
-      if (row.plain[i] >= 'a' && row.plain[i] <= 'z') put(static_cast<std::uint8_t>(row.plain[i] - 'a' + 1), scanCode);
-    }
-  }
-  put(' ', 0x39);
-  put(0x08, scan::kBackspace);
-  put(0x7F, scan::kBackspace);  // Ctrl-Backspace
-  put(0x09, scan::kTab);
-  put(0x0D, scan::kEnter);
-  put(0x0A, scan::kEnter);  // Ctrl-Enter
-  put(0x1B, scan::kEsc);
-  return words;
-}
-
-const std::array<std::uint16_t, 256> kKeyWords = BuildKeyWords();
+namespace keys = pc::keys;
 
 struct NamedKey {
   const char* name;
-  std::uint16_t keyWord;
+  pc::Key key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", KeyWord(scan::kEnter, 0x0D)},
-    {"esc", KeyWord(scan::kEsc, 0x1B)},
-    {"bs", KeyWord(scan::kBackspace, 0x08)},
-    {"tab", KeyWord(scan::kTab, 0x09)},
-    {"lt", 0x333C},  // '<' is Shift with the comma key
-    {"up", KeyWord(scan::kUp, 0)},
-    {"down", KeyWord(scan::kDown, 0)},
-    {"left", KeyWord(scan::kLeft, 0)},
-    {"right", KeyWord(scan::kRight, 0)},
-    {"home", KeyWord(scan::kHome, 0)},
-    {"end", KeyWord(scan::kEnd, 0)},
-    {"pgup", KeyWord(scan::kPgUp, 0)},
-    {"pgdn", KeyWord(scan::kPgDn, 0)},
-    {"ins", KeyWord(scan::kIns, 0)},
-    {"del", KeyWord(scan::kDel, 0)},
-    {"f1", KeyWord(scan::F(1), 0)},
-    {"f2", KeyWord(scan::F(2), 0)},
-    {"f3", KeyWord(scan::F(3), 0)},
-    {"f4", KeyWord(scan::F(4), 0)},
-    {"f5", KeyWord(scan::F(5), 0)},
-    {"f6", KeyWord(scan::F(6), 0)},
-    {"f7", KeyWord(scan::F(7), 0)},
-    {"f8", KeyWord(scan::F(8), 0)},
-    {"f9", KeyWord(scan::F(9), 0)},
-    {"f10", KeyWord(scan::F(10), 0)},
+    {"enter", keys::kEnter}, {"esc", keys::kEsc},     {"bs", keys::kBackspace}, {"tab", keys::kTab},
+    {"up", keys::kUp},       {"down", keys::kDown},   {"left", keys::kLeft},    {"right", keys::kRight},
+    {"home", keys::kHome},   {"end", keys::kEnd},     {"pgup", keys::kPgUp},    {"pgdn", keys::kPgDn},
+    {"ins", keys::kIns},     {"del", keys::kDel},     {"f1", keys::F(1)},       {"f2", keys::F(2)},
+    {"f3", keys::F(3)},      {"f4", keys::F(4)},      {"f5", keys::F(5)},       {"f6", keys::F(6)},
+    {"f7", keys::F(7)},      {"f8", keys::F(8)},      {"f9", keys::F(9)},       {"f10", keys::F(10)},
+    {"f11", keys::F(11)},    {"f12", keys::F(12)},
 };
+
+struct ModifierPrefix {
+  const char* text;
+  unsigned modifier;
+};
+constexpr ModifierPrefix kModifierPrefixes[] = {{"shift-", pc::kShift}, {"ctrl-", pc::kCtrl}, {"alt-", pc::kAlt}};
 
 [[noreturn]] void Refuse(const std::string& what) { throw KeyScriptError("key script: " + what); }
 
@@ -115,9 +65,41 @@ std::string CodePointName(std::uint32_t codePoint) {
   return name;
 }
 
-}  // namespace
+// A key with modifier prefixes in any order before it: a key's name, or a
+// single character (lt for '<') as the US layout types it. False when
+// `name` is neither; a combination the PC gives no key word for is refused.
+bool ParseKey(std::string name, const std::string& token, std::uint16_t& word) {
+  unsigned modifiers = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const ModifierPrefix& prefix : kModifierPrefixes) {
+      const std::size_t length = std::strlen(prefix.text);
+      if (name.size() > length && name.compare(0, length, prefix.text) == 0) {
+        if (modifiers & prefix.modifier) Refuse(token + " names " + prefix.text + " twice");
+        modifiers |= prefix.modifier;
+        name.erase(0, length);
+        more = true;
+      }
+    }
+  }
+  std::optional<std::uint16_t> keyWord;
+  const auto named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
+                                  [&](const NamedKey& key) { return name == key.name; });
+  if (named != std::end(kNamedKeys)) {
+    keyWord = pc::KeyWordOf(named->key, modifiers);
+  } else if (name == "lt") {
+    keyWord = pc::CharacterKeyWord('<', modifiers);
+  } else if (modifiers != 0 && name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F) {
+    keyWord = pc::CharacterKeyWord(static_cast<std::uint8_t>(name[0]), modifiers);
+  } else {
+    return false;
+  }
+  if (!keyWord) Refuse(token + ": the PC's keyboard gives no key word for it");
+  word = *keyWord;
+  return true;
+}
 
-std::uint16_t KeyWordOfByte(std::uint8_t byte) { return kKeyWords[byte]; }
+}  // namespace
 
 KeyScript ParseKeyScript(const std::string& text) {
   KeyScript script;
@@ -147,9 +129,9 @@ KeyScript ParseKeyScript(const std::string& text) {
       if (codePoint < 0x20 || codePoint == 0x7F) {
         Refuse("control character " + CodePointName(codePoint) + " (write it as <xHH> or by name)");
       }
-      const int byte = pc::UnicodeToCp437(codePoint);
-      if (byte < 0) Refuse("'" + character + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
-      add({ScriptKey::Kind::Key, KeyWordOfByte(static_cast<std::uint8_t>(byte)), {}});
+      const std::optional<std::uint16_t> word = pc::TextKeyWord(codePoint);
+      if (!word) Refuse("'" + character + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
+      add({ScriptKey::Kind::Key, *word, {}});
       continue;
     }
     const std::size_t tokenStart = at;
@@ -160,17 +142,16 @@ KeyScript ParseKeyScript(const std::string& text) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
     at = close + 1;
 
-    const auto named = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
-                                     [&](const NamedKey& key) { return name == key.name; });
     std::uint8_t byte;
     std::uint64_t frames;
-    if (named != std::end(kNamedKeys)) {
-      add({ScriptKey::Kind::Key, named->keyWord, {}});
-    } else if (name == "ctrl-break") {
+    std::uint16_t word;
+    if (name == "ctrl-break") {
       add({ScriptKey::Kind::CtrlBreak, 0, {}});
+    } else if (ParseKey(name, token, word)) {
+      add({ScriptKey::Kind::Key, word, {}});
     } else if (name.size() == 3 && name[0] == 'x' && ParseHexByte(name.substr(1), byte)) {
       if (byte == 0) Refuse(token + ": a zero byte starts an extended key; write <ext:HH>");
-      add({ScriptKey::Kind::Key, KeyWordOfByte(byte), {}});
+      add({ScriptKey::Kind::Key, *pc::CharacterKeyWord(byte), {}});
     } else if (name.rfind("ext:", 0) == 0 && ParseHexByte(name.substr(4), byte)) {
       add({ScriptKey::Kind::Key, KeyWord(byte, 0), {}});
     } else if (name.rfind("wait:", 0) == 0 && ParseFrames(name.substr(5), frames)) {

@@ -42,15 +42,14 @@ struct KeyScriptError : std::runtime_error {
 // Parses the script language:
 //   printable characters (UTF-8) type their code page 437 byte;
 //   <enter> <esc> <bs> <tab> <up> <down> <left> <right> <home> <end> <pgup>
-//   <pgdn> <ins> <del> <f1>..<f10>; <xHH> one byte; <ext:HH> 0 then HH;
-//   <lt> a '<'; <ctrl-break>; <wait:N> (the next key N frames after the one
-//   before it); <held:N>, first only (the starting key held until frame N).
+//   <pgdn> <ins> <del> <f1>..<f12>; <xHH> one byte; <ext:HH> 0 then HH;
+//   <lt> a '<'; shift-, ctrl- and alt- in any order before a key's name or
+//   one character (<ctrl-up>, <shift-f1>, <alt-x>, <ctrl-alt-f12>), the key
+//   word the PC's keyboard gives for that combination; <ctrl-break>;
+//   <wait:N> (the next key N frames after the one before it); <held:N>,
+//   first only (the starting key held until frame N).
 // Line breaks are ignored, so that a script file may span lines.
 KeyScript ParseKeyScript(const std::string& text);
-
-// The key word a PC keyboard with the US layout gives for a byte typed as a
-// character (scan code 0 where no key gives it, as Alt and the keypad do).
-std::uint16_t KeyWordOfByte(std::uint8_t byte);
 
 // The script run against the machine's keyboard, driven by the host's calls.
 class KeyScriptPlayer {

@@ -7,7 +7,7 @@
 
 #include "linux/command_line.h"
 #include "linux/frontends.h"
-#include "linux/headless.h"
+#include "linux/headless/headless.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/vga.h"
+#include "platform/emulated/run_program.h"
 
 namespace zenobra {
 namespace {

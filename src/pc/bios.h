@@ -17,9 +17,12 @@ class Keyboard {
   // The keyboard side, fed by the host: a key as a BIOS key word (scan code
   // in the high byte, character in the low byte; 0 or E0h for an extended
   // key). Keys beyond the BIOS buffer's 15 wait in the keyboard's own queue,
-  // so nothing typed is lost.
-  void Type(std::uint16_t keyWord);
-  void Type(std::uint8_t character, std::uint8_t scanCode) { Type(KeyWord(scanCode, character)); }
+  // so that typing ahead and pasting lose nothing; past kLongestQueue keys
+  // waiting, a key is dropped (false), so that a flood of input costs no
+  // more memory.
+  bool Type(std::uint16_t keyWord);
+  bool Type(std::uint8_t character, std::uint8_t scanCode) { return Type(KeyWord(scanCode, character)); }
+  static constexpr std::size_t kLongestQueue = std::size_t{1} << 20;
   // Ctrl-Break pressed: the keyboard interrupt puts a zero word into the
   // buffer and raises INT 1Bh (which notes the break once the console is armed).
   void CtrlBreak();

@@ -6,13 +6,15 @@
 
 namespace pc {
 
-void Keyboard::Type(std::uint16_t keyWord) {
+bool Keyboard::Type(std::uint16_t keyWord) {
+  if (waiting() >= kLongestQueue) return false;
   queue_.push_back(keyWord);
   // The key went down and came up: the port holds its release code. (A host
   // that knows a key is still held sets the port again.)
   const std::uint8_t scanCode = static_cast<std::uint8_t>(keyWord >> 8);
   if (scanCode != 0) dataPort_ = static_cast<std::uint8_t>(scanCode | scan::kReleased);
   Refill();
+  return true;
 }
 
 // INT 09h on Ctrl-Break empties the buffer, stores a zero key word and calls

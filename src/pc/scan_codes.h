@@ -25,9 +25,11 @@ constexpr std::uint8_t kDown = 0x50;
 constexpr std::uint8_t kPgDn = 0x51;
 constexpr std::uint8_t kIns = 0x52;
 constexpr std::uint8_t kDel = 0x53;
+constexpr std::uint8_t kF11 = 0x57;  // F11 and F12 came with the enhanced keyboard
+constexpr std::uint8_t kF12 = 0x58;
 
-// F1 to F10 by number (1 to 10).
-constexpr std::uint8_t F(int n) { return static_cast<std::uint8_t>(kF1 + n - 1); }
+// F1 to F12 by number (1 to 12).
+constexpr std::uint8_t F(int n) { return static_cast<std::uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11); }
 
 // Port 60h gives the make code with this bit set when the key comes up.
 constexpr std::uint8_t kReleased = 0x80;

@@ -1,17 +1,12 @@
 // Start-up, the title menu and shutdown.
 #include "display/adapter.h"
 #include "display/screen_image.h"
+#include "shell/transitions.h"
 #include "shell/program.h"
 #include "shell/title.h"
-#include "shell/transitions.h"
 
-const Byte PaletteMap[kTextColours] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-Word VideoSeg;
-DacColor SavedPalette[kTextColours];
 Byte MenuChoice;
 Byte LastKey;
-TextLine InputLine;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Running a form from the menu and coming back to the title.
 #include "display/adapter.h"
 #include "display/field_editor.h"
+#include "shell/transitions.h"
 #include "forms/forms.h"
 #include "shell/program.h"
-#include "shell/transitions.h"
 
 namespace {
 

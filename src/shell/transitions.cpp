@@ -1,7 +1,7 @@
 #include "shell/transitions.h"
 
 #include "display/adapter.h"
-#include "shell/program.h"
+#include "display/program_state.h"
 
 const Word EaseTable[kEaseSteps] = {
     399, 399, 398, 396, 393, 390, 385, 380, 375, 368,  //

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "pc_fixture.h"
+#include "platform/emulated/run_program.h"
 #include "platform/platform.h"
 
 namespace {

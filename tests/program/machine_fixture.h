@@ -13,6 +13,7 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
+#include "platform/emulated/run_program.h"
 
 struct OutOfKeys {};
 

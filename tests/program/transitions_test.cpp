@@ -1,18 +1,25 @@
 // The slides and fades, frame by frame, as the adapter shows them.
-#include <array>
+#include <cmath>
+#include <vector>
 
 #include "display/adapter.h"
+#include "display/program_state.h"
+#include "shell/transitions.h"
 #include "machine_fixture.h"
 #include "pc/vga.h"
-#include "shell/program.h"
-#include "shell/transitions.h"
 
 namespace {
 
-// The view's offset within a slide, E(0)..E(50).
-const int kEase[51] = {399, 399, 398, 396, 393, 390, 385, 380, 375, 368, 361, 354, 345, 336, 327, 317, 307,
-                       296, 285, 273, 261, 249, 237, 225, 212, 200, 187, 174, 162, 150, 138, 126, 114, 103,
-                       92,  82,  72,  63,  54,  45,  38,  31,  24,  19,  14,  9,   6,   3,   1,   0,   0};
+// The view's offset within a slide, E(0)..E(50): 200 + 200 cos(i * 2pi / 100)
+// truncated, with E(0) one line short of the 400 the cosine gives.
+std::vector<int> CosineEase() {
+  const double pi = std::acos(-1.0);
+  std::vector<int> ease{399};
+  for (int i = 1; i <= 50; ++i) ease.push_back(static_cast<int>(200 + 200 * std::cos(i * 2 * pi / 100)));
+  return ease;
+}
+
+const std::vector<int> kEase = CosineEase();
 
 class TransitionsTest : public MachineTest {
  protected:

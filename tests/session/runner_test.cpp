@@ -32,13 +32,16 @@ TEST(KeyScript, GivesTheKeyWordsOfAPcKeyboard) {
       {"<home><end><pgup><pgdn><ins><del>", {0x4700, 0x4F00, 0x4900, 0x5100, 0x5200, 0x5300}},
       {"<f1><f2><f9><f10>", {0x3B00, 0x3C00, 0x4300, 0x4400}},
       {"<ENTER><Up>", {0x1C0D, 0x4800}},
+      // With modifiers, the enhanced keyboard's own words.
+      {"<ctrl-up><shift-f1><alt-x><ctrl-alt-f12><f11><f12>", {0x8D00, 0x5400, 0x2D00, 0x8C00, 0x8500, 0x8600}},
+      {"<shift-tab><ctrl-a><alt-1><CTRL-Enter><alt-shift-del>", {0x0F00, 0x1E01, 0x7800, 0x1C0A, 0xA300}},
       {"<lt>>", {0x333C, 0x343E}},
       {"<x41><x0D><x1b>", {0x1E41, 0x1C0D, 0x011B}},
       // Bytes no key gives come with scan code 0, as Alt and the keypad type
       // them; E0h and F0h must not pass for the grey keys' prefix.
       {"<x7F><x80><xE0><xF0><xFF>", {0x0E7F, 0x0080, 0x00E0, 0x00F0, 0x00FF}},
       {"<ext:3B><ext:0f><ext:00>", {0x3B00, 0x0F00, 0x0000}},
-      {"é⌂αß≡ ", {0x0082, 0x0E7F, 0x00E0, 0x00E1, 0x00F0, 0x3920}},
+      {"é⌂αß≡ ", {0x0082, 0x007F, 0x00E0, 0x00E1, 0x00F0, 0x3920}},
       {"░▒▓█", {0x00B0, 0x00B1, 0x00B2, 0x00DB}},
       {"a\nb\r\nc", {0x1E61, 0x3062, 0x2E63}},  // line breaks are not keys
       {"", {}},
@@ -70,7 +73,10 @@ struct BadScript {
 TEST(KeyScript, RefusesMalformedScriptsNamingTheToken) {
   const BadScript cases[] = {
       {"ab<nope>c", "<nope>"},
-      {"<f11>", "<f11>"},
+      {"<f13>", "<f13>"},
+      {"<ctrl-ctrl-a>", "ctrl- twice"},
+      {"<ctrl-1>", "<ctrl-1>"},
+      {"<shift-nope>", "<shift-nope>"},
       {"<x4>", "<x4>"},
       {"<xG1>", "<xG1>"},
       {"<x00>", "<x00>"},

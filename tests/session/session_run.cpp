@@ -140,4 +140,23 @@ std::string Cp437(const std::string& utf8) {
   return bytes;
 }
 
+std::string Difference(const Picture& got, const Picture& want) {
+  std::ostringstream text;
+  if (got.width != want.width || got.height != want.height) {
+    text << got.width << "x" << got.height << " instead of " << want.width << "x" << want.height;
+    return text.str();
+  }
+  std::size_t differing = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < got.dots.size(); ++i) {
+    if (got.dots[i] != want.dots[i] && differing++ == 0) first = i;
+  }
+  if (differing == 0) return "";
+  char colours[40];
+  std::snprintf(colours, sizeof colours, "%06X instead of %06X", got.dots[first], want.dots[first]);
+  text << differing << " dots differ, the first at (" << first % static_cast<std::size_t>(got.width) << ", "
+       << first / static_cast<std::size_t>(got.width) << "): " << colours;
+  return text.str();
+}
+
 }  // namespace session

@@ -72,6 +72,9 @@ Result RunArguments(const std::vector<std::string>& arguments);
 
 Picture ReadPng(const std::string& path);
 
+// Where two pictures differ, or "" when they are the same.
+std::string Difference(const Picture& got, const Picture& want);
+
 // Code page 437 text from UTF-8, for expected screen contents.
 std::string Cp437(const std::string& utf8);
 

@@ -1,7 +1,7 @@
-// The terminal host driving a machine over a pty: keys from the terminal in
-// the machine's keyboard, signals as Ctrl-Break or the end of the run,
-// frames on the terminal as they are shown.
-#include "linux/terminal/terminal_host.h"
+// The terminal front end on the real-time host, driving a machine over a
+// pty: keys from the terminal in the machine's keyboard, signals as
+// Ctrl-Break or the end of the run, frames on the terminal as they are shown.
+#include "linux/terminal/terminal_front_end.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +17,9 @@ namespace zenobra::terminal {
 namespace {
 
 struct HostRig : ::testing::Test {
-  HostRig() : pty(80, 25), tty(pty.fd(), pty.fd()), host(tty, signals, ColourMode::TrueColour), machine(host) {
+  HostRig()
+      : pty(80, 25), tty(pty.fd(), pty.fd()), frontEnd(tty, signals, ColourMode::TrueColour), host(frontEnd),
+        machine(host) {
     std::string error;
     EXPECT_TRUE(tty.Enter(error)) << error;
   }
@@ -36,7 +38,8 @@ struct HostRig : ::testing::Test {
   PtyTerminal pty;
   Tty tty;
   Signals signals;
-  TerminalHost host;
+  TerminalFrontEnd frontEnd;
+  RealTimeHost host;
   pc::Machine machine;
 };
 
@@ -96,23 +99,25 @@ TEST_F(HostRig, FramesAreDrawnAndFollowResizes) {
     machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2), static_cast<std::uint8_t>(text[i]));
     machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2 + 1), 0x0B);
   }
+  auto firstRowStarts = [](const std::string& text) {
+    return [text](const Screen& screen) { return screen.Row(0).rfind(text, 0) == 0; };
+  };
   for (int i = 0; i < 3; ++i) host.KeyboardIdle(machine);
-  EXPECT_EQ(pty.Settle().empty(), false);
-  EXPECT_EQ(pty.Row(0).substr(0, 7), "ZENOBRA");
+  EXPECT_TRUE(pty.WaitForScreen(firstRowStarts("ZENOBRA"))) << pty.LastFrame().Row(0);
+  pty.Drain();
   for (int i = 0; i < 30; ++i) host.KeyboardIdle(machine);
-  EXPECT_EQ(pty.Settle(), "") << "an unchanged screen sends nothing";
+  EXPECT_EQ(pty.Drain(), "") << "an unchanged screen sends nothing";
 
   pty.Resize(70, 20);
   raise(SIGWINCH);
   for (int i = 0; i < 10; ++i) host.KeyboardIdle(machine);
-  pty.Settle();
-  EXPECT_NE(pty.Row(0).find("enlarge"), std::string::npos) << pty.Row(0);
+  EXPECT_TRUE(pty.WaitForScreen([](const Screen& screen) { return screen.Row(0).find("enlarge") != std::string::npos; }))
+      << pty.LastFrame().Row(0);
 
   pty.Resize(80, 25);
   raise(SIGWINCH);
   for (int i = 0; i < 10; ++i) host.KeyboardIdle(machine);
-  pty.Settle();
-  EXPECT_EQ(pty.Row(0).substr(0, 7), "ZENOBRA");
+  EXPECT_TRUE(pty.WaitForScreen(firstRowStarts("ZENOBRA"))) << pty.LastFrame().Row(0);
 }
 
 }  // namespace

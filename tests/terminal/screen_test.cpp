@@ -57,7 +57,8 @@ struct Rig {
     std::string out;
     encoder.Frame(cells, out);
     EXPECT_TRUE(tty.Write(out));
-    const std::string got = pty.Settle();
+    // A frame ends with its end mark; an unchanged one is nothing at all.
+    const std::string got = out.empty() ? pty.Drain() : pty.TakeFrame();
     EXPECT_EQ(got, out);
     return got;
   }
@@ -309,7 +310,7 @@ TEST(TerminalMode, EnterAndLeaveRestoreThePtyExactly) {
   ASSERT_EQ(tcgetattr(pty.fd(), &before), 0);
   const std::string shell = "$ zenobra";
   ASSERT_TRUE(tty.Write(shell));
-  pty.Settle();
+  pty.Drain();
 
   std::string error;
   ASSERT_TRUE(tty.Enter(error)) << error;
@@ -317,15 +318,15 @@ TEST(TerminalMode, EnterAndLeaveRestoreThePtyExactly) {
   ASSERT_EQ(tcgetattr(pty.fd(), &raw), 0);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
-  const std::string entered = pty.Settle();
+  const std::string entered = pty.Drain();
   for (const char* mode : {"\x1b[?1049h", "\x1b[?25l", "\x1b[?2004h"}) {
     EXPECT_NE(entered.find(mode), std::string::npos) << &mode[1];
   }
   ASSERT_TRUE(tty.Write("\x1b[2J\x1b[44mdrawn"));
-  pty.Settle();
+  pty.Drain();
 
   tty.Leave();
-  const std::string left = pty.Settle();
+  const std::string left = pty.Drain();
   for (const char* mode : {"\x1b[?1049l", "\x1b[?25h", "\x1b[?2004l", "\x1b[0m"}) {
     EXPECT_NE(left.find(mode), std::string::npos) << &mode[1];
   }
@@ -339,7 +340,7 @@ TEST(TerminalMode, EnterAndLeaveRestoreThePtyExactly) {
   EXPECT_EQ(pty.Row(0).substr(0, shell.size()), shell) << "the primary screen is back";
 
   tty.Leave();  // a second time changes nothing
-  EXPECT_EQ(pty.Settle(), "");
+  EXPECT_EQ(pty.Drain(), "");
 }
 
 // Stopped by SIGTSTP, the program gives the terminal back; continued, it
@@ -369,7 +370,7 @@ TEST(TerminalMode, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(tcgetattr(pty.fd(), &stopped), 0);
   EXPECT_EQ(stopped.c_lflag, before.c_lflag);
   EXPECT_EQ(stopped.c_iflag, before.c_iflag);
-  const std::string left = pty.Settle();
+  const std::string left = pty.Drain();
   EXPECT_NE(left.find("\x1b[?1049l"), std::string::npos);
   EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
 
@@ -377,7 +378,7 @@ TEST(TerminalMode, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode not taken again";
-  EXPECT_NE(pty.Settle().find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(pty.Drain().find("\x1b[?1049h"), std::string::npos);
 }
 
 }  // namespace

@@ -73,15 +73,8 @@ class WindowSession : public ::testing::Test {
     options.stderrFile = Path("stderr.txt");
     if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
     window_ = std::make_unique<Process>(argv, options);
-    const bool found = WaitFor(
-        [this] {
-          const Output search = Xdotool({"search", "--onlyvisible", "--name", "^ZENOBRA$"});
-          windowId_ = search.out.substr(0, search.out.find('\n'));
-          return search.status == 0 && !windowId_.empty();
-        },
-        kStartBound, milliseconds(50));
-    ASSERT_TRUE(found) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", windowId_}).status, 0);
+    windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA", kStartBound);
+    ASSERT_FALSE(windowId_.empty()) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
   }
 
   Output Xdotool(std::vector<std::string> arguments) {
@@ -105,7 +98,7 @@ class WindowSession : public ::testing::Test {
         [&] {
           const Output shot =
               RunProcess({"import", "-window", windowId_, file}, OnDisplay(directory_.path(), xvfb_->display()), kStartBound);
-          difference = shot.status == 0 ? Difference(session::ReadPng(file), want) : "no screenshot";
+          difference = shot.status == 0 ? session::Difference(session::ReadPng(file), want) : "no screenshot";
           return difference.empty();
         },
         kPictureBound, milliseconds(10));

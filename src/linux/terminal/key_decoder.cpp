@@ -2,184 +2,77 @@
 
 #include <cstring>
 
-#include "linux/key_script.h"
+#include "pc/key_words.h"
 #include "pc/cp437.h"
 #include "pc/scan_codes.h"
 
 namespace zenobra::terminal {
 namespace {
 
-using pc::KeyWord;
-namespace scan = pc::scan;
-
-// Modifier bits as xterm's parameter m encodes them (m = 1 + bits).
-enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
-
-enum KeyId : std::uint8_t {
-  kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab,
-};
-
-// Scan codes the BIOS of an enhanced keyboard gives for a key alone and with
-// Shift, Ctrl or Alt (the character byte is 0 for all of them).
-struct ScanCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-constexpr ScanCodes kScanCodes[] = {
-    {scan::kUp, scan::kUp, 0x8D, 0x98},
-    {scan::kDown, scan::kDown, 0x91, 0xA0},
-    {scan::kRight, scan::kRight, 0x74, 0x9D},
-    {scan::kLeft, scan::kLeft, 0x73, 0x9B},
-    {scan::kHome, scan::kHome, 0x77, 0x97},
-    {scan::kEnd, scan::kEnd, 0x75, 0x9F},
-    {scan::kPgUp, scan::kPgUp, 0x84, 0x99},
-    {scan::kPgDn, scan::kPgDn, 0x76, 0xA1},
-    {scan::kIns, scan::kIns, 0x92, 0xA2},
-    {scan::kDel, scan::kDel, 0x93, 0xA3},
-    {scan::F(1), 0x54, 0x5E, 0x68},
-    {scan::F(2), 0x55, 0x5F, 0x69},
-    {scan::F(3), 0x56, 0x60, 0x6A},
-    {scan::F(4), 0x57, 0x61, 0x6B},
-    {scan::F(5), 0x58, 0x62, 0x6C},
-    {scan::F(6), 0x59, 0x63, 0x6D},
-    {scan::F(7), 0x5A, 0x64, 0x6E},
-    {scan::F(8), 0x5B, 0x65, 0x6F},
-    {scan::F(9), 0x5C, 0x66, 0x70},
-    {scan::F(10), 0x5D, 0x67, 0x71},
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
-    {scan::kTab, scan::kTab, 0x94, 0xA5},  // Shift-Tab
-};
-
-std::uint16_t ExtendedWord(KeyId key, unsigned mods) {
-  const ScanCodes& codes = kScanCodes[key];
-  // The BIOS looks at Alt first, then Ctrl, then Shift.
-  const std::uint8_t scanCode = (mods & (kAlt | kMeta)) ? codes.alt
-                                : (mods & kCtrl)        ? codes.ctrl
-                                : (mods & kShift)       ? codes.shift
-                                                        : codes.plain;
-  return KeyWord(scanCode, 0);
-}
+namespace keys = pc::keys;
 
 // A key named by the final byte of a CSI or SS3 sequence, with the
-// modifiers the final byte itself implies (rxvt's small letters).
+// modifiers the final byte itself implies (rxvt's small letters, Shift-Tab).
 struct FinalKey {
   char final;
-  KeyId key;
+  pc::Key key;
   unsigned mods;
 };
 constexpr FinalKey kCsiFinals[] = {
-    {'A', kUp, 0},   {'B', kDown, 0},      {'C', kRight, 0},     {'D', kLeft, 0},
-    {'H', kHome, 0}, {'F', kEnd, 0},       {'P', kF1, 0},        {'Q', kF2, 0},
-    {'R', kF3, 0},   {'S', kF4, 0},        {'Z', kBackTab, 0},   {'a', kUp, kShift},
-    {'b', kDown, kShift}, {'c', kRight, kShift}, {'d', kLeft, kShift},
+    {'A', keys::kUp, 0},   {'B', keys::kDown, 0},     {'C', keys::kRight, 0},       {'D', keys::kLeft, 0},
+    {'H', keys::kHome, 0}, {'F', keys::kEnd, 0},      {'P', keys::F(1), 0},         {'Q', keys::F(2), 0},
+    {'R', keys::F(3), 0},  {'S', keys::F(4), 0},      {'Z', keys::kTab, pc::kShift}, {'a', keys::kUp, pc::kShift},
+    {'b', keys::kDown, pc::kShift}, {'c', keys::kRight, pc::kShift}, {'d', keys::kLeft, pc::kShift},
 };
 constexpr FinalKey kSs3Finals[] = {
-    {'A', kUp, 0},   {'B', kDown, 0},     {'C', kRight, 0},     {'D', kLeft, 0},
-    {'H', kHome, 0}, {'F', kEnd, 0},      {'P', kF1, 0},        {'Q', kF2, 0},
-    {'R', kF3, 0},   {'S', kF4, 0},       {'a', kUp, kCtrl},    {'b', kDown, kCtrl},
-    {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
+    {'A', keys::kUp, 0},   {'B', keys::kDown, 0},    {'C', keys::kRight, 0},      {'D', keys::kLeft, 0},
+    {'H', keys::kHome, 0}, {'F', keys::kEnd, 0},     {'P', keys::F(1), 0},        {'Q', keys::F(2), 0},
+    {'R', keys::F(3), 0},  {'S', keys::F(4), 0},     {'M', keys::kEnter, 0},      {'a', keys::kUp, pc::kCtrl},
+    {'b', keys::kDown, pc::kCtrl}, {'c', keys::kRight, pc::kCtrl}, {'d', keys::kLeft, pc::kCtrl},
 };
-// The Linux console's F1-F5: CSI [ A to CSI [ E.
-constexpr KeyId kLinuxConsoleF[] = {kF1, kF2, kF3, kF4, kF5};
 
 // A key named by the number before '~' (VT220, xterm, rxvt, Linux console,
 // screen). 25-34 are what rxvt and the Linux console send for Shift-F3 to
 // Shift-F10 (VT220's F13-F20).
 struct TildeKey {
   int number;
-  KeyId key;
+  pc::Key key;
   unsigned mods;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, kHome, 0},       {2, kIns, 0},        {3, kDel, 0},        {4, kEnd, 0},
-    {5, kPgUp, 0},       {6, kPgDn, 0},       {7, kHome, 0},       {8, kEnd, 0},
-    {11, kF1, 0},        {12, kF2, 0},        {13, kF3, 0},        {14, kF4, 0},
-    {15, kF5, 0},        {17, kF6, 0},        {18, kF7, 0},        {19, kF8, 0},
-    {20, kF9, 0},        {21, kF10, 0},       {23, kF11, 0},       {24, kF12, 0},
-    {25, kF3, kShift},   {26, kF4, kShift},   {28, kF5, kShift},   {29, kF6, kShift},
-    {31, kF7, kShift},   {32, kF8, kShift},   {33, kF9, kShift},   {34, kF10, kShift},
+    {1, keys::kHome, 0},  {2, keys::kIns, 0},   {3, keys::kDel, 0},   {4, keys::kEnd, 0},
+    {5, keys::kPgUp, 0},  {6, keys::kPgDn, 0},  {7, keys::kHome, 0},  {8, keys::kEnd, 0},
+    {11, keys::F(1), 0},  {12, keys::F(2), 0},  {13, keys::F(3), 0},  {14, keys::F(4), 0},
+    {15, keys::F(5), 0},  {17, keys::F(6), 0},  {18, keys::F(7), 0},  {19, keys::F(8), 0},
+    {20, keys::F(9), 0},  {21, keys::F(10), 0}, {23, keys::F(11), 0}, {24, keys::F(12), 0},
+    {25, keys::F(3), pc::kShift}, {26, keys::F(4), pc::kShift}, {28, keys::F(5), pc::kShift},
+    {29, keys::F(6), pc::kShift}, {31, keys::F(7), pc::kShift}, {32, keys::F(8), pc::kShift},
+    {33, keys::F(9), pc::kShift}, {34, keys::F(10), pc::kShift},
 };
 
-// Application keypad keys (SS3 M and SS3 j to y, SS3 X) as the characters of
-// the numeric keypad.
+// Application keypad keys (SS3 j to y, SS3 X) as the characters of the
+// numeric keypad.
 constexpr char kKeypadFinals[] = "jklmnopqrstuvwxyX";
 constexpr char kKeypadChars[] = "*+,-./0123456789=";
 
-constexpr std::uint16_t kEnterWord = KeyWord(scan::kEnter, 0x0D);
-constexpr std::uint16_t kBackspaceWord = KeyWord(scan::kBackspace, 0x08);
-constexpr std::uint16_t kTabWord = KeyWord(scan::kTab, 0x09);
-constexpr std::uint16_t kEscWord = KeyWord(scan::kEsc, 0x1B);
-
-// The key word of one byte below 80h that is not Esc. Where a terminal's
-// byte means a key other than the character's own, the key wins.
-std::uint16_t ByteWord(std::uint8_t byte) {
-  switch (byte) {
-    case 0x00: return 0x0300;  // Ctrl-@ (Ctrl-2 on a PC)
-    case 0x03: return kCtrlBreakWord;
-    case 0x7F: return kBackspaceWord;  // what the Backspace key sends
-    default: return KeyWordOfByte(byte);
-  }
+// The word of a key sent as a character: a byte, UTF-8, or CSI u and
+// xterm's CSI 27;m;c~ with modifiers. Ctrl-C is Ctrl-Break, and DEL is what
+// the Backspace key sends.
+std::optional<std::uint16_t> CharacterWord(std::uint32_t codePoint, unsigned mods) {
+  if (codePoint == 0x03 || ((mods & pc::kCtrl) && (codePoint | 0x20) == 'c')) return kCtrlBreakWord;
+  if (codePoint == 0x7F) return pc::KeyWordOf(keys::kBackspace, mods);
+  return pc::TextKeyWord(codePoint, mods);
 }
 
-// The word of a character that came as a code point (UTF-8, CSI u); false
-// when code page 437 has no such character. Characters without a key of
-// their own come with scan code 0, as the PC's Alt+numpad entry gives them.
-bool CharacterWord(std::uint32_t codePoint, std::uint16_t& word) {
-  if (codePoint < 0x80) {
-    if (codePoint == 0x1B) {
-      word = kEscWord;
-      return true;
-    }
-    word = ByteWord(static_cast<std::uint8_t>(codePoint));
-    return true;
-  }
-  const int code = pc::UnicodeToCp437(codePoint);
-  if (code < 0) return false;
-  // A glyph of a control code (U+263A for 01h) is that character, not Ctrl
-  // with a letter.
-  word = (code >= 0x20 && code < 0x7F) ? KeyWordOfByte(static_cast<std::uint8_t>(code))
-                                       : static_cast<std::uint16_t>(code);
-  return true;
+std::uint16_t PlainWord(pc::Key key) { return *pc::KeyWordOf(key, 0); }
+
+// xterm's modifier parameter is 1 + Shift 1, Alt 2, Ctrl 4, Meta 8; Meta is
+// taken as Alt.
+unsigned ModsFromParameter(int m) {
+  if (m < 2) return 0;
+  const unsigned bits = static_cast<unsigned>(m - 1);
+  return ((bits & 1) ? pc::kShift : 0u) | ((bits & 4) ? pc::kCtrl : 0u) | ((bits & (2 | 8)) ? pc::kAlt : 0u);
 }
-
-// The key word with Alt held, where the PC has one; other keys keep their
-// word (Alt with a control code or a character without a key adds nothing).
-std::uint16_t WithAlt(std::uint16_t word) {
-  const std::uint8_t character = word & 0xFF;
-  const std::uint8_t scanCode = word >> 8;
-  switch (word) {
-    case kEnterWord: return KeyWord(scan::kEnter, 0);
-    case kBackspaceWord: return KeyWord(scan::kBackspace, 0);
-    case kTabWord: return 0xA500;  // the enhanced keyboard's Alt-Tab
-    case kEscWord: return KeyWord(scan::kEsc, 0);
-    default: break;
-  }
-  if (character == ' ') return word;  // Alt-Space keeps its character
-  if (character > 0x20 && character < 0x7F) {
-    // The top row's keys have Alt codes of their own (Alt-1 is 78h).
-    const std::uint8_t altScan = (scanCode >= 0x02 && scanCode <= 0x0D) ? scanCode + 0x76 : scanCode;
-    return KeyWord(altScan, 0);
-  }
-  return word;
-}
-
-// The word of a key sent as a character with modifiers (xterm's
-// CSI 27;m;c~ and the CSI c;m u form).
-bool ModifiedCharacterWord(std::uint32_t codePoint, unsigned mods, std::uint16_t& word) {
-  if ((mods & kCtrl) && codePoint < 0x80) {
-    const char c = static_cast<char>(codePoint);
-    if (c >= 'a' && c <= 'z') codePoint = c - 'a' + 1;
-    else if (c >= 'A' && c <= 'Z') codePoint = c - 'A' + 1;
-    else if (c >= '@' && c <= '_') codePoint = c - '@';
-  }
-  if (!CharacterWord(codePoint, word)) return false;
-  if (mods & (kAlt | kMeta)) word = WithAlt(word);
-  return true;
-}
-
-unsigned ModsFromParameter(int m) { return m >= 2 ? static_cast<unsigned>(m - 1) : 0; }
-
 struct Parameters {
   int values[4] = {-1, -1, -1, -1};  // -1: not given
   int count = 0;
@@ -216,56 +109,52 @@ Parameters ParseParameters(const std::uint8_t* data, std::size_t size) {
 }
 
 // The key of a complete CSI sequence, or false for one that is no key.
-bool CsiKey(const Parameters& p, std::uint8_t final, unsigned extraMods, std::uint16_t& word) {
+bool CsiKey(const Parameters& p, std::uint8_t final, unsigned extraMods, std::optional<std::uint16_t>& word) {
   if (p.privateMarker || p.malformed) return false;
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     const int number = p.Value(0, -1);
     if (final == '~' && number == 27 && p.count == 3) {  // xterm modifyOtherKeys
-      return ModifiedCharacterWord(static_cast<std::uint32_t>(p.Value(2, 0)),
-                                   ModsFromParameter(p.Value(1, 1)) | extraMods, word);
+      word = CharacterWord(static_cast<std::uint32_t>(p.Value(2, 0)), ModsFromParameter(p.Value(1, 1)) | extraMods);
+      return true;
     }
     // rxvt marks Shift, Ctrl and both with the final byte instead of a parameter.
     unsigned mods = ModsFromParameter(p.Value(1, 1)) | extraMods;
-    if (final == '$') mods |= kShift;
-    if (final == '^') mods |= kCtrl;
-    if (final == '@') mods |= kShift | kCtrl;
+    if (final == '$') mods |= pc::kShift;
+    if (final == '^') mods |= pc::kCtrl;
+    if (final == '@') mods |= pc::kShift | pc::kCtrl;
     for (const TildeKey& k : kTildeKeys) {
       if (k.number == number) {
-        word = ExtendedWord(k.key, mods | k.mods);
+        word = pc::KeyWordOf(k.key, mods | k.mods);
         return true;
       }
     }
     return false;
   }
   if (final == 'u') {
-    return ModifiedCharacterWord(static_cast<std::uint32_t>(p.Value(0, 0)),
-                                 ModsFromParameter(p.Value(1, 1)) | extraMods, word);
+    word = CharacterWord(static_cast<std::uint32_t>(p.Value(0, 0)), ModsFromParameter(p.Value(1, 1)) | extraMods);
+    return true;
   }
   for (const FinalKey& k : kCsiFinals) {
     if (k.final == final) {
       // CSI 1;m A is the modified form; a lone parameter is no modifier.
       if (p.count > 2 || (p.count == 2 && p.Value(0, 1) != 1)) return false;
-      word = ExtendedWord(k.key, ModsFromParameter(p.Value(1, 1)) | k.mods | extraMods);
+      word = pc::KeyWordOf(k.key, ModsFromParameter(p.Value(1, 1)) | k.mods | extraMods);
       return true;
     }
   }
   return false;
 }
 
-bool Ss3Key(int modifierParameter, std::uint8_t final, unsigned extraMods, std::uint16_t& word) {
+bool Ss3Key(int modifierParameter, std::uint8_t final, unsigned extraMods, std::optional<std::uint16_t>& word) {
   const unsigned mods = ModsFromParameter(modifierParameter) | extraMods;
   for (const FinalKey& k : kSs3Finals) {
     if (k.final == final) {
-      word = ExtendedWord(k.key, mods | k.mods);
+      word = pc::KeyWordOf(k.key, mods | k.mods);
       return true;
     }
   }
-  if (final == 'M') {
-    word = kEnterWord;
-    return true;
-  }
   if (const char* at = std::strchr(kKeypadFinals, final); at != nullptr && final != 0) {
-    word = KeyWordOfByte(static_cast<std::uint8_t>(kKeypadChars[at - kKeypadFinals]));
+    word = CharacterWord(static_cast<std::uint8_t>(kKeypadChars[at - kKeypadFinals]), mods);
     return true;
   }
   return false;
@@ -309,7 +198,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(const std::uint8_t* data, std::size_t siz
   const std::uint8_t first = data[0];
   if (first == 0x1B) return DecodeEscape(data, size, final, 0, used, keys);
   if (first < 0x80) {
-    keys.push_back(ByteWord(first));
+    Put(CharacterWord(first, 0), keys);
     used = 1;
     return Step::Done;
   }
@@ -323,12 +212,12 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
                                           std::vector<std::uint16_t>& keys) {
   if (size == 1) {
     if (!final) return Step::NeedMore;
-    keys.push_back(kEscWord);
+    Put(PlainWord(keys::kEsc), keys);
     used = 1;
     return Step::Done;
   }
   const std::uint8_t second = data[1];
-  std::uint16_t word = 0;
+  std::optional<std::uint16_t> word;
 
   if (second == '[' || second == 'O') {
     const bool csi = second == '[';
@@ -344,7 +233,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
         return Step::Done;
       }
       used = 4;
-      if (data[3] >= 'A' && data[3] <= 'E') keys.push_back(ExtendedWord(kLinuxConsoleF[data[3] - 'A'], extraMods));
+      if (data[3] >= 'A' && data[3] <= 'E') Put(pc::KeyWordOf(keys::F(data[3] - 'A' + 1), extraMods), keys);
       return Step::Done;
     }
     const std::size_t parametersStart = i;
@@ -359,7 +248,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     if (i == size) {
       if (!final && i < kLongestSequence) return Step::NeedMore;
       used = size;
-      if (size == 2 && final) keys.push_back(WithAlt(ByteWord(second)));  // Alt-[ or Alt-O alone
+      if (size == 2 && final) Put(CharacterWord(second, pc::kAlt), keys);  // Alt-[ or Alt-O alone
       return Step::Done;
     }
     const std::uint8_t last = data[i];
@@ -377,9 +266,9 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
         pasteCr_ = false;
         return Step::Done;
       }
-      if (CsiKey(p, last, extraMods, word)) keys.push_back(word);
+      if (CsiKey(p, last, extraMods, word)) Put(word, keys);
     } else if (!p.privateMarker && !p.malformed && p.count <= 1) {
-      if (Ss3Key(p.Value(0, 1), last, extraMods, word)) keys.push_back(word);
+      if (Ss3Key(p.Value(0, 1), last, extraMods, word)) Put(word, keys);
     }
     return Step::Done;
   }
@@ -390,29 +279,29 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     if (extraMods == 0) {
       if (size == 2 && !final) return Step::NeedMore;
       if (size > 2 && (data[2] == '[' || data[2] == 'O')) {
-        const Step step = DecodeEscape(data + 1, size - 1, final, kAlt, used, keys);
+        const Step step = DecodeEscape(data + 1, size - 1, final, pc::kAlt, used, keys);
         if (step == Step::Done) ++used;
         return step;
       }
     }
-    keys.push_back(kEscWord);
+    Put(PlainWord(keys::kEsc), keys);
     used = 1;
     return Step::Done;
   }
 
   // Alt with a byte or a character.
   if (second < 0x80) {
-    word = ByteWord(second);
+    word = CharacterWord(second, pc::kAlt);
     used = 2;
   } else {
     std::uint32_t codePoint = 0;
     switch (pc::DecodeUtf8(data + 1, size - 1, used, codePoint)) {
       case pc::Utf8::Character:
         ++used;
-        if (!CharacterWord(codePoint, word)) return Step::Done;
+        word = CharacterWord(codePoint, pc::kAlt);
         break;
       case pc::Utf8::Invalid:
-        keys.push_back(kEscWord);  // Esc, then the stray byte is dropped
+        Put(PlainWord(keys::kEsc), keys);  // Esc, then the stray byte is dropped
         used = 1;
         return Step::Done;
       case pc::Utf8::Short:
@@ -421,7 +310,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
         return Step::Done;
     }
   }
-  keys.push_back(word == kCtrlBreakWord ? word : WithAlt(word));
+  Put(word, keys);
   return Step::Done;
 }
 
@@ -442,16 +331,16 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
   const bool lineFeedAfterCr = first == '\n' && pasteCr_;
   pasteCr_ = first == '\r';
   if (first == '\r' || first == '\n') {
-    if (!lineFeedAfterCr) keys.push_back(kEnterWord);
+    if (!lineFeedAfterCr) Put(PlainWord(keys::kEnter), keys);
     return Step::Done;
   }
   if (first == '\t') {
-    keys.push_back(kTabWord);
+    Put(PlainWord(keys::kTab), keys);
     return Step::Done;
   }
   if (first < 0x20 || first == 0x7F) return Step::Done;  // no control keys in text
   if (first < 0x80) {
-    keys.push_back(KeyWordOfByte(first));
+    Put(CharacterWord(first, 0), keys);
     return Step::Done;
   }
   return DecodeCharacter(data, size, final, used, keys);
@@ -460,12 +349,11 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
 // A UTF-8 character as its key; an invalid byte is dropped, and so is the
 // start of a character whose rest never came.
 KeyDecoder::Step KeyDecoder::DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
-                                             std::size_t& used, std::vector<std::uint16_t>& keys) {
+                                             std::size_t& used, std::vector<std::uint16_t>& keys) const {
   std::uint32_t codePoint = 0;
-  std::uint16_t word = 0;
   switch (pc::DecodeUtf8(data, size, used, codePoint)) {
     case pc::Utf8::Character:
-      if (CharacterWord(codePoint, word)) keys.push_back(word);
+      Put(CharacterWord(codePoint, 0), keys);
       return Step::Done;
     case pc::Utf8::Invalid:
       return Step::Done;

@@ -1,5 +1,6 @@
 // Bytes from a terminal in raw mode turned into the key words a PC keyboard
-// would have given (scan code in the high byte, character in the low byte).
+// would have given (scan code in the high byte, character in the low byte),
+// through the PC's own keyboard translation (pc/key_words.h).
 //
 // Terminals send a key as a plain byte, a UTF-8 character or an escape
 // sequence (CSI and SS3 forms of xterm, VT220, rxvt and the Linux console,
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,8 @@ constexpr std::uint16_t kCtrlBreakWord = 0x0000;
 
 class KeyDecoder {
  public:
-  // Decodes `size` bytes, appending the key word of every finished key to
-  // `keys`. Bytes that may still become a longer key are held back.
+  // Decodes `size` bytes, appending every finished key to `keys`. Bytes that
+  // may still become a longer key are held back.
   void Feed(const std::uint8_t* data, std::size_t size, std::vector<std::uint16_t>& keys);
   void Feed(const std::string& bytes, std::vector<std::uint16_t>& keys) {
     Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), keys);
@@ -46,8 +48,11 @@ class KeyDecoder {
                     std::size_t& used, std::vector<std::uint16_t>& keys);
   Step DecodePaste(const std::uint8_t* data, std::size_t size, bool final,
                    std::size_t& used, std::vector<std::uint16_t>& keys);
-  static Step DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
-                              std::size_t& used, std::vector<std::uint16_t>& keys);
+  Step DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
+                       std::size_t& used, std::vector<std::uint16_t>& keys) const;
+  void Put(std::optional<std::uint16_t> word, std::vector<std::uint16_t>& keys) const {
+    if (word) keys.push_back(*word);
+  }
   void Run(bool final, std::vector<std::uint16_t>& keys);
 
   std::string held_;     // bytes not yet decoded

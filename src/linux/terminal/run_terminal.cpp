@@ -10,7 +10,8 @@
 
 #include "linux/frontends.h"
 #include "linux/session.h"
-#include "linux/terminal/terminal_host.h"
+#include "linux/real_time_host.h"
+#include "linux/terminal/terminal_front_end.h"
 #include "linux/terminal/tty.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
@@ -24,7 +25,8 @@ int RunTerminal(const SessionOptions& options) {
   }
   terminal::Tty tty(STDIN_FILENO, STDOUT_FILENO);
   terminal::Signals signals;
-  terminal::TerminalHost host(tty, signals, terminal::ColourModeFrom(std::getenv("COLORTERM")));
+  terminal::TerminalFrontEnd frontEnd(tty, signals, terminal::ColourModeFrom(std::getenv("COLORTERM")));
+  RealTimeHost host(frontEnd);
 
   std::unique_ptr<Session> session;
   try {
@@ -60,6 +62,7 @@ int RunTerminal(const SessionOptions& options) {
     problem = failure.what();
     code = 1;
   }
+  host.Finish(session->machine());
   tty.Leave();
 
   std::fwrite(heldOutput.data(), 1, heldOutput.size(), stdout);

@@ -76,25 +76,6 @@ void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
   }
 }
 
-bool ViewInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
-  Inputs next;
-  std::memset(&next, 0, sizeof next);
-  const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
-  next.start = vga.latchedStartAddress();
-  next.nextRow = ShowsNextRow(vga);
-  next.blink = vga.blinkEnabled();
-  next.blinkHidden = vga.blinkHidden(frame);
-  next.blanked = !vga.paletteAddressSource();
-  for (int i = 0; i < 16; ++i) next.colours[i] = vga.textColourRgb(i);
-  next.colours[16] = vga.overscanRgb();
-  const std::uint32_t start = (next.start + (next.nextRow ? kColumns : 0)) * 2u;
-  for (std::uint32_t i = 0; i < sizeof next.memory; ++i) next.memory[i] = memory[(start + i) & 0xFFFF];
-  const bool changed = !valid_ || std::memcmp(&next, &last_, sizeof next) != 0;
-  std::memcpy(&last_, &next, sizeof next);
-  valid_ = true;
-  return changed;
-}
-
 ColourMode ColourModeFrom(const char* colorterm) {
   if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColourMode::TrueColour;

@@ -37,31 +37,6 @@ using CellGrid = std::array<Cell, kCells>;
 // blinks it.
 void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells);
 
-// What the cells of a frame are made of: the display memory in view, the
-// 16 colours, the latched view and the blink phase. Comparing them costs
-// less than making the cells, so an unchanged screen costs next to nothing.
-class ViewInputs {
- public:
-  // Takes the inputs of frame `frame`; true when they differ from the last.
-  bool Update(const pc::Vga& vga, std::uint64_t frame);
-  // The next Update reports a change (the terminal needs everything again).
-  void Invalidate() { valid_ = false; }
-
- private:
-  // Compared as bytes: filled with zeros first, padding included.
-  struct Inputs {
-    std::uint32_t colours[17];  // the 16 text colours and the overscan colour
-    std::uint8_t memory[kCells * 2];
-    std::uint16_t start;
-    bool nextRow;
-    bool blinkHidden;
-    bool blink;
-    bool blanked;
-  };
-  bool valid_ = false;
-  Inputs last_;
-};
-
 enum class ColourMode { TrueColour, Palette256 };
 // Truecolor when COLORTERM says the terminal has it, else 256 colours.
 ColourMode ColourModeFrom(const char* colorterm);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -159,10 +160,23 @@ bool Tty::Enter(std::string& error) {
   }
   WriteAll(output_, kEnterSequence, sizeof kEnterSequence - 1);
   saved.active = 1;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", output_);
+  frames_ = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (frames_ >= 0 && !isatty(frames_)) {
+    close(frames_);
+    frames_ = -1;
+  }
   return true;
 }
 
-void Tty::Leave() { RestoreTerminal(); }
+void Tty::Leave() {
+  if (frames_ >= 0) {
+    close(frames_);
+    frames_ = -1;
+  }
+  RestoreTerminal();
+}
 
 bool Tty::entered() const { return saved.active != 0; }
 
@@ -192,6 +206,17 @@ bool Tty::Write(const std::string& bytes) const {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+long Tty::WriteSome(const char* data, std::size_t size) const {
+  if (frames_ < 0) return Write(std::string(data, size)) ? static_cast<long>(size) : -1;
+  for (;;) {
+    const ssize_t n = write(frames_, data, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    return -1;
+  }
 }
 
 long Tty::Read(std::uint8_t* buffer, std::size_t size) const {

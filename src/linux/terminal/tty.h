@@ -33,6 +33,13 @@ class Tty {
   bool Size(int& columns, int& rows) const;
   // Writes all of `bytes`; false when the terminal has gone.
   bool Write(const std::string& bytes) const;
+  // Writes what the terminal takes of `size` bytes without waiting for it:
+  // the number of bytes taken (0 when it takes none now), -1 when the
+  // terminal has gone. Where the terminal cannot be written without
+  // waiting, waits.
+  long WriteSome(const char* data, std::size_t size) const;
+  // Polled for POLLOUT: the terminal takes more bytes.
+  int frameFd() const { return frames_ >= 0 ? frames_ : output_; }
   // Reads what is waiting (call after poll reports input): the number of
   // bytes, 0 when the terminal has hung up, -1 for nothing after all.
   long Read(std::uint8_t* buffer, std::size_t size) const;
@@ -43,6 +50,11 @@ class Tty {
  private:
   int input_;
   int output_;
+  // The terminal opened once more, for writes that never wait: a file
+  // description of its own, so that the O_NONBLOCK it carries is not seen
+  // by the shell, which shares standard output's. -1 while not entered or
+  // when it cannot be had.
+  int frames_ = -1;
 };
 
 // Signals noted for the host's poll loop. A pipe written by the handlers

@@ -13,7 +13,8 @@
 
 #include "linux/frontends.h"
 #include "linux/session.h"
-#include "linux/window/window_host.h"
+#include "linux/real_time_host.h"
+#include "linux/window/window_front_end.h"
 #include "pc/vga.h"
 
 namespace zenobra {
@@ -100,7 +101,8 @@ int RunWindow(const SessionOptions& options, int scale) {
     return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
   }
   // The session first: a file it cannot use is refused before a window opens.
-  WindowHost host;
+  WindowFrontEnd frontEnd;
+  RealTimeHost host(frontEnd);
   std::optional<Session> session;
   try {
     session.emplace(options, host);
@@ -140,18 +142,23 @@ int RunWindow(const SessionOptions& options, int scale) {
   }
   SDL_StartTextInput();
 
-  host.Start(session->machine(), window.object, renderer.object, texture.object);
+  pc::Machine& machine = session->machine();
+  frontEnd.Start(machine, window.object, renderer.object, texture.object);
+  host.Start(machine);
+  int status;
   try {
     try {
-      return session->Run();
+      status = session->Run();
     } catch (const pc::ProgramEnded& ended) {
       session->Finish();
-      return ended.exitCode;
+      status = ended.exitCode;
     }
   } catch (const std::runtime_error& error) {  // the trace or the dump could not be written
     std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kOutputFailedStatus;
+    status = kOutputFailedStatus;
   }
+  host.Finish(machine);
+  return status;
 }
 
 }  // namespace zenobra

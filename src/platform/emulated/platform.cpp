@@ -10,6 +10,7 @@
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
+#include "platform/emulated/run_program.h"
 
 namespace pc {
 namespace {

@@ -1,5 +1,7 @@
 // The program's run on a machine: apart from the other platform operations
 // so that code which only calls those does not need the program linked in.
+#include "platform/emulated/run_program.h"
+
 #include "pc/machine.h"
 #include "platform/platform.h"
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,16 @@ namespace session {
 namespace {
 
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessSetup& setup, int out, int err) {
-  const int in = open("/dev/null", O_RDONLY);
-  if (in < 0 || out < 0 || err < 0) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
+  if (setup.terminal >= 0) {
+    if (setsid() < 0 || ioctl(setup.terminal, TIOCSCTTY, 0) != 0) _exit(126);
+    for (int fd : {0, 1, 2}) dup2(setup.terminal, fd);
+  } else {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+  }
   close_range(3, ~0U, 0);
   if (chdir(setup.directory.c_str()) != 0) _exit(126);
   for (const std::string& name : setup.unset) unsetenv(name.c_str());
@@ -61,8 +67,8 @@ Process::Process(const std::vector<std::string>& argv, const ProcessSetup& setup
 }
 
 Process::Process(const std::vector<std::string>& argv, const ProcessSetup& setup) {
-  const int out = OpenOutput(setup.stdoutFile);
-  const int err = OpenOutput(setup.stderrFile);
+  const int out = setup.terminal >= 0 ? -1 : OpenOutput(setup.stdoutFile);
+  const int err = setup.terminal >= 0 ? -1 : OpenOutput(setup.stderrFile);
   pid_ = fork();
   if (pid_ == 0) ExecChild(argv, setup, out, err);
   if (out >= 0) close(out);

@@ -1,6 +1,6 @@
-// What the picture of a frame is made from (pc::RenderPicture's inputs), so
-// that a window draws a frame only when it can look different from the one
-// before: in the menu nothing changes for seconds, in a fade every frame.
+// What the picture of a frame is made from (RenderPicture's inputs), so that
+// a display draws a frame only when it can look different from the one it
+// drew before: in the menu nothing changes for seconds, in a fade every frame.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "pc/vga.h"
 
-namespace zenobra {
+namespace pc {
 
 class PictureInputs {
  public:
@@ -18,7 +18,9 @@ class PictureInputs {
 
   // Records the state `frame` is drawn from; true when it differs from the
   // state recorded last (always true the first time).
-  bool Update(const pc::Vga& vga, std::uint64_t frame);
+  bool Update(const Vga& vga, std::uint64_t frame);
+  // The next Update reports a change (the display needs everything again).
+  void Invalidate() { valid_ = false; }
 
  private:
   bool valid_ = false;
@@ -34,4 +36,4 @@ class PictureInputs {
   bool cursorShown_ = false;
 };
 
-}  // namespace zenobra
+}  // namespace pc

@@ -9,7 +9,7 @@
 
 #include "linux/command_line.h"
 #include "linux/key_script.h"
-#include "linux/wall_clock.h"
+#include "linux/real_time_host.h"
 #include "pc/machine.h"
 
 namespace zenobra {
@@ -42,7 +42,13 @@ class HeadlessHost : public pc::Host {
   std::vector<Snapshot> snapshots_;
   std::vector<bool> taken_;
   std::vector<std::string> problems_;
-  std::optional<WallClock> wallClock_;
+  // The real clock: time passes on the wall clock, nothing comes in.
+  class Sleeper final : public RealTimeFrontEnd {
+    void WaitForInput(pc::Machine& machine, WallTime until) override;
+    void Present(pc::Machine& machine, std::uint64_t frame) override;
+  };
+  Sleeper sleeper_;
+  std::optional<RealTimeHost> realTime_;
   std::vector<std::uint32_t> pixels_;
 };
 

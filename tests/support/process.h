@@ -1,5 +1,6 @@
-// Child processes for the tests: run in a directory of their own with
-// standard input from /dev/null, and no wait without a bound.
+// Child processes for the tests and the benchmarks: run in a directory of
+// their own with standard input from /dev/null (or on a terminal of their
+// own), and no wait without a bound.
 #pragma once
 
 #include <sys/resource.h>
@@ -23,6 +24,10 @@ struct ProcessSetup {
   std::string stderrFile = "/dev/null";
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, in bytes
   std::optional<rlim_t> openFileLimit;  // RLIMIT_NOFILE
+  // A pty's program end (PtyTerminal::fd()): then the child's standard
+  // input, output and error, and its controlling terminal in a session of
+  // its own, in place of /dev/null and the two files.
+  int terminal = -1;
 };
 
 struct Output {

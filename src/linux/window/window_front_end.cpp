@@ -1,4 +1,4 @@
-#include "linux/window/window_host.h"
+#include "linux/window/window_front_end.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <time.h>
 
 #include "linux/window/pc_keyboard.h"
 #include "pc/bios.h"
@@ -20,26 +21,21 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kPitch = pc::kPictureWidth * sizeof(std::uint32_t);
 
-// Emulated time may run this far ahead of the wall clock before the host
-// sleeps: no sleep is shorter, so a busy program is not slowed by sleeping
-// in steps of a microsecond, and a program waiting for a key wakes once a
-// frame (the display start comes 37 lines, 1.2 ms, after the retrace).
-constexpr auto kSlack = 2ms;
-// Events are taken at most this often while the program computes, and at
-// least this often when the X server has sent nothing (SDL also turns
-// signals such as SIGINT into events when it takes them).
-constexpr auto kPumpInterval = 4ms;
+// SDL is asked for events when the X server has sent something, and at least
+// this often otherwise (SDL also turns signals such as SIGINT into events);
+// windowing systems that cannot be watched are asked this often.
 constexpr auto kQuietPumpInterval = 50ms;
+constexpr auto kPumpInterval = 4ms;
 // Keys held at start are looked at this often until they are released.
 constexpr auto kHeldPollInterval = 10ms;
 
 }  // namespace
 
-WindowHost::WindowHost() = default;
+WindowFrontEnd::WindowFrontEnd() = default;
 
-WindowHost::~WindowHost() = default;
+WindowFrontEnd::~WindowFrontEnd() = default;
 
-void WindowHost::Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
+void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   window_ = window;
   renderer_ = renderer;
   texture_ = texture;
@@ -51,29 +47,27 @@ void WindowHost::Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* r
   ReadRefreshRate();
   keyboard_ = std::make_unique<PcKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
-  clock_.emplace();
-  lastPump_ = lastLook_ = Clock::now();
+  lastPump_ = Clock::now();
   nextPresent_ = lastPump_;
 }
 
-WindowHost::Clock::time_point WindowHost::WallOf(pc::Dots when) const {
-  const timespec at = clock_->WallTimeOf(when);
-  return Clock::time_point(std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec));
-}
-
-void WindowHost::Pace(pc::Machine& machine, pc::Dots when) {
-  const Clock::time_point target = WallOf(when);
-  const Clock::time_point now = Clock::now();
-  if (target - now > kSlack) {
-    SleepUntil(machine, target);
-  } else {
-    PumpIfDue(machine, now);
+void WindowFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    PresentIfDue(now);
+    PollHeldKeys(machine, now);
+    if ((now - lastPump_ >= kQuietPumpInterval || EventsMayWait()) && TakeEvents(machine)) return;
+    now = Clock::now();
+    if (now >= until) return;
+    Clock::time_point wake = std::min(until, lastPump_ + kQuietPumpInterval);
+    if (presentWanted_) wake = std::min(wake, nextPresent_);
+    if (!heldAtStart_.empty()) wake = std::min(wake, lastHeldPoll_ + kHeldPollInterval);
+    SleepUntil(wake);
   }
 }
 
-void WindowHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
+void WindowFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
   const pc::Vga& vga = machine.vga();
-  if (!drawn_.Update(vga, frame)) return;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -91,37 +85,37 @@ void WindowHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
   PresentIfDue(Clock::now());
 }
 
-// Keys reach the keyboard whenever events are taken, at the latest once a
-// frame; until one comes the program only lets time pass.
-void WindowHost::KeyboardIdle(pc::Machine& machine) { machine.AdvanceToNextEvent(); }
-
-void WindowHost::SleepUntil(pc::Machine& machine, Clock::time_point deadline) {
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    PresentIfDue(now);
-    PollHeldKeys(machine, now);
-    if (now >= deadline) break;
-    Clock::time_point wake = deadline;
-    if (presentWanted_) wake = std::min(wake, nextPresent_);
-    if (!heldAtStart_.empty()) wake = std::min(wake, lastHeldPoll_ + kHeldPollInterval);
-    std::this_thread::sleep_until(wake);
-  }
-  PumpIfDue(machine, Clock::now());
+void WindowFrontEnd::Finish(pc::Machine&) {
+  nextPresent_ = Clock::now();
+  PresentIfDue(nextPresent_);
 }
 
-void WindowHost::PumpIfDue(pc::Machine& machine, Clock::time_point now) {
-  if (now - lastLook_ < kPumpInterval) return;
-  lastLook_ = now;
-  if (now - lastPump_ < kQuietPumpInterval && !EventsMayWait()) return;
-  lastPump_ = now;
+bool WindowFrontEnd::TakeEvents(pc::Machine& machine) {
+  lastPump_ = Clock::now();
+  bool typed = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) Handle(machine, event);
-  PresentIfDue(Clock::now());
+  while (SDL_PollEvent(&event) != 0) typed = Handle(machine, event) || typed;
+  return typed;
+}
+
+void WindowFrontEnd::SleepUntil(Clock::time_point until) const {
+  const Clock::time_point now = Clock::now();
+  if (until <= now) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (x11_ != nullptr) {
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    pollfd connection{ConnectionNumber(x11_), POLLIN, 0};
+    ppoll(&connection, 1, &timeout, nullptr);
+    return;
+  }
+#endif
+  std::this_thread::sleep_until(std::min(until, now + kPumpInterval));
 }
 
 // Asking SDL costs a dozen system calls; asking whether the X server has
 // sent anything costs one.
-bool WindowHost::EventsMayWait() const {
+bool WindowFrontEnd::EventsMayWait() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x11_ != nullptr) {
     if (XEventsQueued(x11_, QueuedAlready) > 0) return true;
@@ -132,7 +126,7 @@ bool WindowHost::EventsMayWait() const {
   return true;
 }
 
-void WindowHost::Handle(pc::Machine& machine, const SDL_Event& event) {
+bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window ends the program at once, as Ctrl-Break would.
@@ -165,10 +159,10 @@ void WindowHost::Handle(pc::Machine& machine, const SDL_Event& event) {
     default:
       break;
   }
-  if (keyboard_) keyboard_->Handle(event);
+  return keyboard_ && keyboard_->Handle(event);
 }
 
-void WindowHost::PresentIfDue(Clock::time_point now) {
+void WindowFrontEnd::PresentIfDue(Clock::time_point now) {
   if (!presentWanted_ || now < nextPresent_) return;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -178,7 +172,7 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
   nextPresent_ = now + refreshInterval_;
 }
 
-void WindowHost::ReadRefreshRate() {
+void WindowFrontEnd::ReadRefreshRate() {
   SDL_DisplayMode mode;
   int hz = 60;  // when the display does not say
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
@@ -188,7 +182,7 @@ void WindowHost::ReadRefreshRate() {
 // SDL only learns of a key when it goes down in its window, so the key that
 // started the program (still down in the terminal the window came from) is
 // asked of the X server. Other windowing systems cannot be asked.
-void WindowHost::FindHeldKeys(pc::Machine& machine) {
+void WindowFrontEnd::FindHeldKeys(pc::Machine& machine) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x11_ == nullptr) return;
   char keys[32];
@@ -206,7 +200,7 @@ void WindowHost::FindHeldKeys(pc::Machine& machine) {
 #endif
 }
 
-void WindowHost::PollHeldKeys(pc::Machine& machine, Clock::time_point now) {
+void WindowFrontEnd::PollHeldKeys(pc::Machine& machine, Clock::time_point now) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (heldAtStart_.empty() || now - lastHeldPoll_ < kHeldPollInterval) return;
   lastHeldPoll_ = now;

@@ -1,9 +1,9 @@
-#include "linux/window/picture_inputs.h"
+#include "pc/picture_inputs.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace zenobra {
+namespace pc {
 
 namespace {
 
@@ -17,7 +17,7 @@ bool BlinkInView(const std::vector<std::uint8_t>& cells) {
 
 }  // namespace
 
-bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
+bool PictureInputs::Update(const Vga& vga, std::uint64_t frame) {
   bool changed = !valid_;
   auto note = [&changed](auto& kept, auto value) {
     if (kept != value) {
@@ -27,9 +27,9 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   };
   // The cells in view, from the start address on, wrapping within the
   // segment as the adapter's address counter does.
-  const std::uint8_t* memory = vga.segmentData(pc::Vga::kColourSegment);
+  const std::uint8_t* memory = vga.segmentData(Vga::kColourSegment);
   const std::size_t first = static_cast<std::uint16_t>(vga.latchedStartAddress() * 2);
-  const std::size_t head = std::min(memory_.size(), pc::Vga::kSegmentBytes - first);
+  const std::size_t head = std::min(memory_.size(), Vga::kSegmentBytes - first);
   if (std::memcmp(memory_.data(), memory + first, head) != 0 ||
       std::memcmp(memory_.data() + head, memory, memory_.size() - head) != 0) {
     std::memcpy(memory_.data(), memory + first, head);
@@ -49,4 +49,4 @@ bool PictureInputs::Update(const pc::Vga& vga, std::uint64_t frame) {
   return changed;
 }
 
-}  // namespace zenobra
+}  // namespace pc

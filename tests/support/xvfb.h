@@ -1,6 +1,6 @@
-// What the window tests need around the program: child processes on the
-// display of an X server of their own (Xvfb), pictures compared, and the
-// window closed as a window manager closes it.
+// What the window tests and benchmarks need around the program: child
+// processes on the display of an X server of their own (Xvfb), the
+// program's window found, and closed as a window manager closes it.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,6 @@
 
 #include "files.h"
 #include "process.h"
-#include "session_run.h"
 
 namespace zenobra::testing {
 
@@ -46,8 +45,9 @@ class Xvfb {
   std::string error_;
 };
 
-// Where two pictures differ, or "" when they are the same.
-std::string Difference(const session::Picture& got, const session::Picture& want);
+// Waits until `display` shows a window named exactly `name` and gives it
+// the keyboard; its id, or "" when none came within `bound`.
+std::string WaitForWindow(const std::string& display, const std::string& name, milliseconds bound);
 
 // Asks the window politely to close, as a window manager does when its close
 // button is clicked (WM_DELETE_WINDOW).

@@ -1,4 +1,4 @@
-#include "linux/png_file.h"
+#include "linux/headless/png_file.h"
 
 #include <png.h>
 

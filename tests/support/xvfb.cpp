@@ -9,10 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <sstream>
 
 namespace zenobra::testing {
 
@@ -78,23 +76,18 @@ Xvfb::~Xvfb() {
   }
 }
 
-std::string Difference(const session::Picture& got, const session::Picture& want) {
-  std::ostringstream text;
-  if (got.width != want.width || got.height != want.height) {
-    text << got.width << "x" << got.height << " instead of " << want.width << "x" << want.height;
-    return text.str();
-  }
-  std::size_t differing = 0;
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < got.dots.size(); ++i) {
-    if (got.dots[i] != want.dots[i] && differing++ == 0) first = i;
-  }
-  if (differing == 0) return "";
-  char colours[40];
-  std::snprintf(colours, sizeof colours, "%06X instead of %06X", got.dots[first], want.dots[first]);
-  text << differing << " dots differ, the first at (" << first % static_cast<std::size_t>(got.width) << ", "
-       << first / static_cast<std::size_t>(got.width) << "): " << colours;
-  return text.str();
+std::string WaitForWindow(const std::string& display, const std::string& name, milliseconds bound) {
+  const session::ProcessSetup setup = OnDisplay("/", display);
+  std::string id;
+  const bool found = WaitFor(
+      [&] {
+        const Output search = RunProcess({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, setup, bound);
+        id = search.out.substr(0, search.out.find('\n'));
+        return search.status == 0 && !id.empty();
+      },
+      bound, milliseconds(50));
+  if (!found || RunProcess({"xdotool", "windowfocus", "--sync", id}, setup, bound).status != 0) return "";
+  return id;
 }
 
 bool CloseWindow(const std::string& display, const std::string& windowId) {

@@ -1,9 +1,10 @@
-#include "linux/headless.h"
+#include "linux/headless/headless.h"
 
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
-#include "linux/png_file.h"
+#include "linux/headless/png_file.h"
 #include "linux/session.h"
 #include "pc/vga.h"
 
@@ -18,19 +19,23 @@ constexpr int kOutputFailedStatus = 125;
 
 HeadlessHost::HeadlessHost(KeyScript keys, std::vector<Snapshot> snapshots, ClockKind clock)
     : keys_(std::move(keys)), snapshots_(std::move(snapshots)), taken_(snapshots_.size(), false) {
-  if (clock == ClockKind::Real) wallClock_.emplace();
+  if (clock == ClockKind::Real) realTime_.emplace(sleeper_);
 }
+
+void HeadlessHost::Sleeper::WaitForInput(pc::Machine&, WallTime until) { std::this_thread::sleep_until(until); }
+
+void HeadlessHost::Sleeper::Present(pc::Machine&, std::uint64_t) {}
 
 void HeadlessHost::Start(pc::Machine& machine) {
   keys_.Start(machine);
   // Frame 0 is on the screen from time 0: its picture is the machine as it
   // starts.
   TakeSnapshots(machine, 0);
-  if (wallClock_) wallClock_.emplace();
+  if (realTime_) realTime_->Start(machine);
 }
 
-void HeadlessHost::Pace(pc::Machine&, pc::Dots when) {
-  if (wallClock_) wallClock_->SleepUntil(when);
+void HeadlessHost::Pace(pc::Machine& machine, pc::Dots when) {
+  if (realTime_) realTime_->Pace(machine, when);
 }
 
 void HeadlessHost::RetraceStarted(pc::Machine& machine, std::uint64_t frame) { keys_.RetraceStarted(machine, frame); }
