@@ -104,7 +104,7 @@ const Case kCases[] = {
     {"keypad page down", {Down(SDL_SCANCODE_KP_3, SDLK_KP_3)}, {0x5100}, 0x51},
     {"keypad insert", {Down(SDL_SCANCODE_KP_0, SDLK_KP_0)}, {0x5200}, 0x52},
     {"keypad delete", {Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD)}, {0x5300}, 0x53},
-    {"keypad 5 without num lock", {Down(SDL_SCANCODE_KP_5, SDLK_KP_5)}, {}, 0x4C},
+    {"keypad 5 without num lock", {Down(SDL_SCANCODE_KP_5, SDLK_KP_5)}, {0x4C00}, 0x4C},
     {"keypad digit", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8")}, {0x4838}, 0x48},
     {"shift turns num lock round", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum | kShift)}, {0x4800}, 0x48},
     {"shift gives keypad digits", {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kShift), Text("8")}, {0x4838}, 0x48},

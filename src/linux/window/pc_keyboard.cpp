@@ -1,9 +1,11 @@
 #include "linux/window/pc_keyboard.h"
 
 #include <cstring>
+#include <optional>
 
 #include "pc/bios.h"
 #include "pc/cp437.h"
+#include "pc/key_words.h"
 #include "pc/scan_codes.h"
 
 namespace zenobra {
@@ -12,16 +14,16 @@ namespace {
 
 namespace scan = pc::scan;
 
-enum : std::uint8_t {
-  kEnter = 13,
-  kEsc = 27,
-  kBackspace = 8,
-  kTab = 9,
-};
-
-bool Shift(const SDL_Keysym& key) { return (key.mod & KMOD_SHIFT) != 0; }
+// The left Alt key is Alt. The right one is AltGr on most layouts: what it
+// types comes as text.
+bool Alt(const SDL_Keysym& key) { return (key.mod & KMOD_LALT) != 0; }
 bool Ctrl(const SDL_Keysym& key) { return (key.mod & KMOD_CTRL) != 0; }
-bool Alt(const SDL_Keysym& key) { return (key.mod & KMOD_ALT) != 0; }
+
+// What is held, as the BIOS's shift flags.
+unsigned Modifiers(const SDL_Keysym& key) {
+  return ((key.mod & KMOD_SHIFT) ? pc::kShift : 0u) | (Ctrl(key) ? pc::kCtrl : 0u) | (Alt(key) ? pc::kAlt : 0u) |
+         ((key.mod & KMOD_NUM) ? pc::kNumLock : 0u);
+}
 
 // The keypad's digit for Alt+digits, or -1.
 int KeypadDigit(SDL_Scancode scancode) {
@@ -33,8 +35,8 @@ int KeypadDigit(SDL_Scancode scancode) {
 // Keys that exist on the keypad as digits and as cursor keys.
 bool KeypadDualKey(SDL_Scancode scancode) { return KeypadDigit(scancode) >= 0 || scancode == SDL_SCANCODE_KP_PERIOD; }
 
-// The grey cursor block and the function keys: extended keys, character 0.
-bool ExtendedKey(SDL_Scancode scancode) {
+// The keys whose codes follow an E0h prefix.
+bool Extended(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_UP:
     case SDL_SCANCODE_DOWN:
@@ -46,24 +48,26 @@ bool ExtendedKey(SDL_Scancode scancode) {
     case SDL_SCANCODE_PAGEDOWN:
     case SDL_SCANCODE_INSERT:
     case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_KP_DIVIDE:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_RALT:
       return true;
     default:
-      return scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10;
+      return false;
   }
 }
 
-// Ctrl with a key of the layout: the control code the BIOS gives, or 0.
-std::uint8_t ControlCode(SDL_Keycode keycode) {
-  if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<std::uint8_t>(keycode - SDLK_a + 1);
-  switch (keycode) {
-    case SDLK_LEFTBRACKET:
-      return 0x1B;
-    case SDLK_BACKSLASH:
-      return 0x1C;
-    case SDLK_RIGHTBRACKET:
-      return 0x1D;
+// Keys that type no text: their word comes with the key.
+bool TypesNoText(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_BACKSPACE:
+    case SDL_SCANCODE_TAB:
+      return true;
     default:
-      return 0;
+      return Extended(scancode) || (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12);
   }
 }
 
@@ -227,9 +231,9 @@ bool PcKeyboard::Handle(const SDL_Event& event) {
 
 // A typed key word leaves port 60h as the keys are: a key still held shows
 // its make code until SDL reports it released.
-void PcKeyboard::Type(std::uint8_t character, std::uint8_t scanCode) {
+void PcKeyboard::Type(std::uint16_t keyWord) {
   const std::uint8_t port = keyboard_.dataPort();
-  keyboard_.Type(character, scanCode);
+  keyboard_.Type(keyWord);
   keyboard_.SetDataPort(port);
 }
 
@@ -245,63 +249,41 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
     return true;
   }
   const int digit = KeypadDigit(scancode);
-  if (Alt(key) && !Ctrl(key) && digit >= 0) {
+  if ((key.mod & KMOD_ALT) && !Ctrl(key) && digit >= 0) {
     // The BIOS keeps the code modulo 256 and types it when Alt goes up.
     altCode_ = ((altCode_ < 0 ? 0 : altCode_) * 10 + digit) & 0xFF;
     dropText_ = true;
     return false;
   }
-  if (!Alt(key)) altCode_ = -1;
+  if (!(key.mod & KMOD_ALT)) altCode_ = -1;
+  if (scanCode == 0) return false;
 
-  switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      Type(kEnter, scan::kEnter);
-      return true;
-    case SDL_SCANCODE_ESCAPE:
-      Type(kEsc, scan::kEsc);
-      return true;
-    case SDL_SCANCODE_BACKSPACE:
-      Type(kBackspace, scan::kBackspace);
-      return true;
-    case SDL_SCANCODE_TAB:
-      if (Shift(key)) {
-        Type(0, scan::kTab);  // Shift-Tab's extended code
-      } else {
-        Type(kTab, scan::kTab);
-      }
-      return true;
-    default:
-      break;
-  }
-  if (ExtendedKey(scancode)) {
-    Type(0, scanCode);
-    return true;
-  }
+  const pc::Key pcKey{scanCode, Extended(scancode)};
+  const unsigned modifiers = Modifiers(key);
+  std::optional<std::uint16_t> word;
   if (KeypadDualKey(scancode)) {
-    // Num Lock chooses digits, Shift turns the choice round for the key.
     // The digit is typed here, as the BIOS does, not left to the text: X
     // servers give none for Shift with the keypad. The decimal point comes
     // as text, in the form the layout gives it.
-    const bool digits = ((key.mod & KMOD_NUM) != 0) != Shift(key);
-    if (digits && digit < 0) return false;
-    dropText_ = true;
-    if (digits) {
-      Type(static_cast<std::uint8_t>('0' + digit), scanCode);
-      return true;
-    }
-    if (scancode == SDL_SCANCODE_KP_5) return false;  // no cursor key there
-    Type(0, scanCode);
-    return true;
+    const bool digits = ((modifiers & pc::kNumLock) != 0) != ((modifiers & pc::kShift) != 0);
+    if (digits && digit < 0 && !(modifiers & (pc::kCtrl | pc::kAlt))) return false;
+    word = pc::KeyWordOf(pcKey, modifiers);
+  } else if (modifiers & (pc::kCtrl | pc::kAlt)) {
+    // Ctrl with a letter is that letter's control code on the host's
+    // layout (Ctrl-Z is the key that shows Z).
+    const bool character = key.sym > 0x20 && key.sym < 0x7F;
+    word = character ? pc::KeyWordOf(pcKey, modifiers, static_cast<std::uint8_t>(key.sym))
+                     : pc::KeyWordOf(pcKey, modifiers);
+  } else if (TypesNoText(scancode)) {
+    word = pc::KeyWordOf(pcKey, modifiers);
+  } else {
+    return false;  // the key word comes with the key's text
   }
-  if (Ctrl(key) && !Alt(key)) {
-    const std::uint8_t code = ControlCode(key.sym);
-    if (code != 0) {
-      Type(code, scanCode);
-      return true;
-    }
-  }
-  return false;
+  // What SDL sends as this key's text is not typed again.
+  dropText_ = true;
+  if (!word) return false;
+  Type(*word);
+  return true;
 }
 
 bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
@@ -311,7 +293,7 @@ bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
     const int code = altCode_;
     altCode_ = -1;
     if (code != 0) {  // the BIOS types nothing for a zero
-      Type(static_cast<std::uint8_t>(code), 0);
+      Type(pc::KeyWord(0, static_cast<std::uint8_t>(code)));
       return true;
     }
   }
@@ -332,7 +314,7 @@ bool PcKeyboard::Text(const char* utf8) {
     at += used;
     const int code = decoded == pc::Utf8::Character ? pc::UnicodeToCp437(codePoint) : -1;
     if (code < 0) continue;  // malformed (SDL sends none), or no form in code page 437
-    Type(static_cast<std::uint8_t>(code), textScanCode_);
+    Type(pc::KeyWord(textScanCode_, static_cast<std::uint8_t>(code)));
     textScanCode_ = 0;  // text beyond the first character came from no key
     typed = true;
   }

@@ -35,7 +35,7 @@ class PcKeyboard {
   bool KeyDown(const SDL_Keysym& key);
   bool KeyUp(const SDL_Keysym& key);
   bool Text(const char* utf8);
-  void Type(std::uint8_t character, std::uint8_t scanCode);
+  void Type(std::uint16_t keyWord);
 
   pc::Keyboard& keyboard_;
   // SDL reports a printable key twice, as a key and as its text. The key

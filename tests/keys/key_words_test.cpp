@@ -1,0 +1,116 @@
+// The same key gives the same key word whichever way it comes in.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "linux/key_script.h"
+#include "linux/terminal/key_decoder.h"
+#include "linux/window/pc_keyboard.h"
+#include "pc/bios.h"
+
+namespace zenobra {
+namespace {
+
+struct KeyCase {
+  const char* script;       // as a key script names it
+  const char* terminal;     // what an xterm sends for it
+  SDL_Scancode scancode;    // the window's key, with
+  SDL_Keycode sym;          //   the layout's symbol,
+  Uint16 mod;               //   what is held
+  const char* text;         //   and the text SDL sends after it, if any
+  std::uint16_t keyWord;    // what the PC's keyboard gives
+};
+
+constexpr Uint16 kShift = KMOD_LSHIFT;
+constexpr Uint16 kCtrl = KMOD_LCTRL;
+constexpr Uint16 kAlt = KMOD_LALT;
+
+const KeyCase kKeys[] = {
+    {"a", "a", SDL_SCANCODE_A, SDLK_a, 0, "a", 0x1E61},
+    {"A", "A", SDL_SCANCODE_A, SDLK_a, kShift, "A", 0x1E41},
+    {"<ctrl-a>", "\x01", SDL_SCANCODE_A, SDLK_a, kCtrl, nullptr, 0x1E01},
+    {"<alt-x>", "\x1bx", SDL_SCANCODE_X, SDLK_x, kAlt, "x", 0x2D00},
+    {"<alt-1>", "\x1b" "1", SDL_SCANCODE_1, SDLK_1, kAlt, "1", 0x7800},
+    {"<ctrl-6>", "\x1e", SDL_SCANCODE_6, SDLK_6, kCtrl, nullptr, 0x071E},
+    {"<enter>", "\r", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr, 0x1C0D},
+    {"<ctrl-enter>", "\n", SDL_SCANCODE_RETURN, SDLK_RETURN, kCtrl, nullptr, 0x1C0A},
+    {"<bs>", "\x7f", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, nullptr, 0x0E08},
+    {"<alt-bs>", "\x1b\x7f", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, kAlt, nullptr, 0x0E00},
+    {"<shift-tab>", "\x1b[Z", SDL_SCANCODE_TAB, SDLK_TAB, kShift, nullptr, 0x0F00},
+    {"<up>", "\x1b[A", SDL_SCANCODE_UP, SDLK_UP, 0, nullptr, 0x4800},
+    {"<shift-up>", "\x1b[1;2A", SDL_SCANCODE_UP, SDLK_UP, kShift, nullptr, 0x4800},
+    {"<ctrl-up>", "\x1b[1;5A", SDL_SCANCODE_UP, SDLK_UP, kCtrl, nullptr, 0x8D00},
+    {"<alt-up>", "\x1b[1;3A", SDL_SCANCODE_UP, SDLK_UP, kAlt, nullptr, 0x9800},
+    {"<ctrl-left>", "\x1b[1;5D", SDL_SCANCODE_LEFT, SDLK_LEFT, kCtrl, nullptr, 0x7300},
+    {"<ctrl-home>", "\x1b[1;5H", SDL_SCANCODE_HOME, SDLK_HOME, kCtrl, nullptr, 0x7700},
+    {"<ctrl-pgdn>", "\x1b[6;5~", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, kCtrl, nullptr, 0x7600},
+    {"<shift-del>", "\x1b[3;2~", SDL_SCANCODE_DELETE, SDLK_DELETE, kShift, nullptr, 0x5300},
+    {"<alt-ins>", "\x1b[2;3~", SDL_SCANCODE_INSERT, SDLK_INSERT, kAlt, nullptr, 0xA200},
+    {"<f1>", "\x1bOP", SDL_SCANCODE_F1, SDLK_F1, 0, nullptr, 0x3B00},
+    {"<shift-f1>", "\x1b[1;2P", SDL_SCANCODE_F1, SDLK_F1, kShift, nullptr, 0x5400},
+    {"<alt-f4>", "\x1b[1;3S", SDL_SCANCODE_F4, SDLK_F4, kAlt, nullptr, 0x6B00},
+    {"<shift-f10>", "\x1b[21;2~", SDL_SCANCODE_F10, SDLK_F10, kShift, nullptr, 0x5D00},
+    {"<f11>", "\x1b[23~", SDL_SCANCODE_F11, SDLK_F11, 0, nullptr, 0x8500},
+    {"<ctrl-alt-f12>", "\x1b[24;7~", SDL_SCANCODE_F12, SDLK_F12, kCtrl | kAlt, nullptr, 0x8C00},
+};
+
+std::string Hex(const std::vector<std::uint16_t>& words) {
+  std::string text;
+  for (std::uint16_t word : words) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, " %04X", word);
+    text += hex;
+  }
+  return text.empty() ? " (none)" : text;
+}
+
+std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
+  terminal::KeyDecoder decoder;
+  std::vector<std::uint16_t> words;
+  decoder.Feed(key.terminal, words);
+  decoder.Expire(words);
+  return words;
+}
+
+std::vector<std::uint16_t> FromWindow(const KeyCase& key) {
+  pc::Keyboard keyboard;
+  PcKeyboard keys(keyboard);
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = key.scancode;
+  event.key.keysym.sym = key.sym;
+  event.key.keysym.mod = key.mod;
+  keys.Handle(event);
+  if (key.text != nullptr) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strncpy(text.text.text, key.text, sizeof text.text.text - 1);
+    keys.Handle(text);
+  }
+  std::vector<std::uint16_t> words;
+  while (!keyboard.BufferEmpty()) words.push_back(keyboard.TakeKeyWord());
+  return words;
+}
+
+std::vector<std::uint16_t> FromScript(const KeyCase& key) {
+  std::vector<std::uint16_t> words;
+  for (const ScriptKey& scripted : ParseKeyScript(key.script).keys) words.push_back(scripted.keyWord);
+  return words;
+}
+
+TEST(KeyWords, EveryWayInGivesThePcKeyboardsWord) {
+  for (const KeyCase& key : kKeys) {
+    const std::string expected = Hex({key.keyWord});
+    EXPECT_EQ(Hex(FromTerminal(key)), expected) << key.script << " from the terminal";
+    EXPECT_EQ(Hex(FromWindow(key)), expected) << key.script << " from the window";
+    EXPECT_EQ(Hex(FromScript(key)), expected) << key.script << " from a key script";
+  }
+}
+
+}  // namespace
+}  // namespace zenobra
