@@ -215,7 +215,11 @@ Setup of the machine (every front end):
 Key scripts:
   printable characters (UTF-8) type their code page 437 character
   <enter> <esc> <bs> <tab> <up> <down> <left> <right> <home> <end>
-  <pgup> <pgdn> <ins> <del> <f1> ... <f10>   those keys
+  <pgup> <pgdn> <ins> <del> <f1> ... <f12>   those keys
+  <shift-K> <ctrl-K> <alt-K>   key K (a name above, or one character) with
+               Shift, Ctrl or Alt held, in any combination (<ctrl-up>,
+               <shift-f1>, <alt-x>): the word an enhanced PC keyboard gives;
+               a combination it gives none for (<ctrl-1>) is refused
   <xHH>        the character with code HH (hex, 01-FF)
   <ext:HH>     an extended key: 0, then the scan code HH
   <lt>         a literal <
