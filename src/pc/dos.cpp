@@ -5,6 +5,18 @@
 // has no write permission: DOS refuses to delete or re-create it (error 5)
 // whoever runs the process, so the mode bits are checked here before the
 // host is asked (root could unlink or truncate it).
+//
+// DOS knows only files and directories. What else a Linux directory may
+// hold is mapped so that nothing outside the current directory is ever
+// written and no call ever waits:
+// - a symbolic link is a directory entry like a file's: opening it sees the
+//   entry itself (it opens whether or not its target exists), deleting it
+//   removes the link, and no service ever follows one (creation over a link
+//   fails with 5 rather than write where it points);
+// - a FIFO, a socket or a device is an entry DOS cannot open as a file:
+//   every service on it fails at once with 5, without opening it;
+// - a file with other hard links is not emptied in place (5): its data
+//   belongs to another directory entry as well.
 #include "pc/dos.h"
 
 #include <fcntl.h>
@@ -65,6 +77,22 @@ std::string Printable(const char* text, std::size_t length) {
 std::string Printable(const std::string& text) { return Printable(text.data(), text.size()); }
 
 bool ReadOnly(const struct stat& status) { return S_ISREG(status.st_mode) && !(status.st_mode & S_IWUSR); }
+
+// What the entry `name` is, the entry itself and never what a link points
+// to; 0 or the DOS error of looking.
+std::uint16_t Entry(const std::string& name, struct stat& status) {
+  return ::lstat(name.c_str(), &status) == 0 ? 0 : Dos::ErrorFromErrno(errno, false);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens an entry for looking at only: never follows a link, never opens a
+// FIFO or a device (so never waits and has no effect on one).
+int OpenEntry(const std::string& name) { return ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+
+// Flags for opening a regular file: no link followed, no wait on a FIFO
+// swapped in meanwhile, no terminal taken as the controlling one.
+constexpr int kFileFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
@@ -147,34 +175,54 @@ std::uint16_t Dos::Open(const std::string& name, std::uint16_t& handle) {
   if (files_.size() >= kMaxOpenFiles) {
     error = kTooManyOpenFiles;
   } else {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (fd < 0) {
-      error = ErrorFromErrno(errno, false);
-    } else if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-      error = kAccessDenied;  // DOS opens no directory as a file
-      ::close(fd);
-    } else {
-      handle = AddFile(fd);
-    }
+    error = OpenForReading(name, handle);
   }
   if (machine_.tracing()) machine_.Trace("dos open " + Printable(name) + " -> " + std::to_string(error));
   return error;
+}
+
+// The entry is looked at before anything is opened: a link is the entry
+// itself (its handle can only be closed, which is all the program does with
+// it), a regular file is opened for reading, the rest fails.
+std::uint16_t Dos::OpenForReading(const std::string& name, std::uint16_t& handle) {
+  const int entry = OpenEntry(name);
+  if (entry < 0) return ErrorFromErrno(errno, false);
+  struct stat status;
+  if (::fstat(entry, &status) != 0) {
+    const int failure = errno;
+    ::close(entry);
+    return ErrorFromErrno(failure, false);
+  }
+  if (S_ISLNK(status.st_mode)) {
+    handle = AddFile(entry);
+    return 0;
+  }
+  ::close(entry);
+  if (!S_ISREG(status.st_mode)) return kAccessDenied;  // a directory, FIFO, socket or device
+  const int fd = ::open(name.c_str(), O_RDONLY | kFileFlags);
+  if (fd < 0) return ErrorFromErrno(errno, false);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;  // swapped for something else meanwhile
+  }
+  handle = AddFile(fd);
+  return 0;
 }
 
 std::uint16_t Dos::Delete(const std::string& name) {
   called_ = true;
   lastSite_ = Site::Delete;
   std::uint16_t error = InjectedFor(Service::Delete);
-  if (error == 0) {
-    struct stat status;
-    if (::stat(name.c_str(), &status) != 0) {
-      error = ErrorFromErrno(errno, false);
-    } else if (S_ISDIR(status.st_mode) || ReadOnly(status)) {
-      error = kAccessDenied;
-    } else if (::unlink(name.c_str()) != 0) {
-      error = ErrorFromErrno(errno, false);
-    }
+  struct stat status;
+  if (error != 0) {
+  } else if ((error = Entry(name, status)) != 0) {
+  } else if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+    error = kAccessDenied;  // a directory, FIFO, socket or device
+  } else if (ReadOnly(status)) {
+    error = kAccessDenied;
+  } else if (::unlink(name.c_str()) != 0) {  // a link: the link goes
+    error = ErrorFromErrno(errno, false);
   }
   if (machine_.tracing()) machine_.Trace("dos delete " + Printable(name) + " -> " + std::to_string(error));
   return error;
@@ -184,23 +232,50 @@ std::uint16_t Dos::Create(const std::string& name, std::uint16_t& handle) {
   called_ = true;
   lastSite_ = Site::Create;
   std::uint16_t error = InjectedFor(Service::Create);
-  struct stat status;
   if (error != 0) {
   } else if (files_.size() >= kMaxOpenFiles) {
     error = kTooManyOpenFiles;
-  } else if (::stat(name.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || ReadOnly(status))) {
-    error = kAccessDenied;
   } else {
-    // Ordinary attributes: the host's 0666 less the umask.
-    const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      error = ErrorFromErrno(errno, false);
-    } else {
-      handle = AddFile(fd);
-    }
+    error = CreateFile(name, handle);
   }
   if (machine_.tracing()) machine_.Trace("dos create " + Printable(name) + " -> " + std::to_string(error));
   return error;
+}
+
+// A new file is created exclusively, which no link (even one planted an
+// instant before) can redirect. Only an entry that is there already, and is
+// a regular file of its own, is opened again and emptied, and only when it
+// is still the file that was looked at.
+std::uint16_t Dos::CreateFile(const std::string& name, std::uint16_t& handle) {
+  // Ordinary attributes: the host's 0666 less the umask.
+  const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | kFileFlags, 0666);
+  if (fd >= 0) {
+    handle = AddFile(fd);
+    return 0;
+  }
+  if (errno != EEXIST) return ErrorFromErrno(errno, false);
+  struct stat status;
+  if (const std::uint16_t error = Entry(name, status)) return error;
+  if (!S_ISREG(status.st_mode) || ReadOnly(status) || status.st_nlink > 1) return kAccessDenied;
+  const int existing = ::open(name.c_str(), O_WRONLY | kFileFlags);
+  if (existing < 0) {
+    // A link or a FIFO put there meanwhile.
+    if (errno == ELOOP || errno == ENXIO) return kAccessDenied;
+    return ErrorFromErrno(errno, false);
+  }
+  struct stat opened;
+  std::uint16_t error = 0;
+  if (::fstat(existing, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, status) || opened.st_nlink > 1) {
+    error = kAccessDenied;
+  } else if (::ftruncate(existing, 0) != 0) {
+    error = ErrorFromErrno(errno, false);
+  }
+  if (error != 0) {
+    ::close(existing);
+    return error;
+  }
+  handle = AddFile(existing);
+  return 0;
 }
 
 std::uint16_t Dos::Write(std::uint16_t handle, const std::uint8_t* data, std::uint16_t count, std::uint16_t& written) {

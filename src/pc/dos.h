@@ -65,6 +65,8 @@ class Dos {
   // Counts the call and returns the error injected for it, or 0.
   std::uint16_t InjectedFor(Service service);
   void CheckBreak();
+  std::uint16_t OpenForReading(const std::string& name, std::uint16_t& handle);
+  std::uint16_t CreateFile(const std::string& name, std::uint16_t& handle);
   std::uint16_t AddFile(int fd);              // the DOS handle of a newly opened host file
   int HostFile(std::uint16_t handle) const;  // -1 when not open
 

@@ -2,7 +2,10 @@
 // and the console read.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -330,6 +333,87 @@ TEST_F(DosTest, FlushTypeAheadDropsAKeptScanCode) {
   machine.keyboard().Type('q');
   EXPECT_EQ(dos.ReadKeyByte(), 'q');
   EXPECT_EQ(trace[1], "0 flush");
+}
+
+// A link is an entry of its own: the existence test sees it whatever it
+// points to, the deletion removes the link, the creation makes a file in
+// its place; nothing it points to is opened, made or changed.
+TEST_F(DosTest, ALinkIsTheEntryItself) {
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  MakeFile("elsewhere/secret", "theirs", 0200);
+  const struct {
+    const char* setup;
+    const char* target;
+  } cases[] = {
+      {"dangling", "elsewhere/new.txt"},
+      {"to a file that may be written but not read", "elsewhere/secret"},
+      {"to a directory", "elsewhere"},
+      {"to itself", "coder.app"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    ASSERT_EQ(symlink(c.target, "coder.app"), 0);
+    std::uint16_t handle = 0, written = 0;
+    ASSERT_EQ(dos.Open("coder.app", handle), 0);
+    EXPECT_EQ(dos.Close(handle), 0);
+    ASSERT_EQ(dos.Delete("coder.app"), 0);
+    struct stat status;
+    EXPECT_NE(lstat("coder.app", &status), 0) << "the link is gone";
+    ASSERT_EQ(dos.Create("coder.app", handle), 0);
+    EXPECT_EQ(Write(handle, "Real Name: Ann\r\n", written), 0);
+    EXPECT_EQ(dos.Close(handle), 0);
+    ASSERT_EQ(lstat("coder.app", &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(Contents("coder.app"), "Real Name: Ann\r\n");
+    EXPECT_EQ(unlink("coder.app"), 0);
+  }
+  EXPECT_NE(access("elsewhere/new.txt", F_OK), 0);
+  EXPECT_EQ(Contents("elsewhere/secret"), "theirs");
+}
+
+// The creation never goes through an entry it did not make itself: a link
+// put there after the deletion, or a second name of a file elsewhere, fails
+// it with 5 and is left as it was.
+TEST_F(DosTest, CreationNeverWritesThroughAnotherEntry) {
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  MakeFile("elsewhere/shared", "theirs");
+  ASSERT_EQ(symlink("elsewhere/planted", "coder.app"), 0);
+  ASSERT_EQ(link("elsewhere/shared", "music.app"), 0);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Create("coder.app", handle), 5);
+  EXPECT_EQ(dos.Create("music.app", handle), 5);
+  EXPECT_NE(access("elsewhere/planted", F_OK), 0);
+  EXPECT_EQ(Contents("elsewhere/shared"), "theirs");
+  struct stat status;
+  ASSERT_EQ(lstat("coder.app", &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+// A FIFO, a socket or a device is nothing DOS can open as a file: each
+// service fails at once with 5 (a FIFO without a writer would block an
+// open for reading) and the entry stays.
+TEST_F(DosTest, EntriesThatAreNoFilesFailAtOnce) {
+  ASSERT_EQ(mkfifo("fifo.app", 0666), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "socket.app");
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<const char*> names = {"fifo.app", "socket.app"};
+  if (mknod("device.app", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("device.app");  // needs CAP_MKNOD
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    struct stat before, after;
+    ASSERT_EQ(lstat(name, &before), 0);
+    std::uint16_t handle = 0;
+    EXPECT_EQ(dos.Open(name, handle), 5);
+    EXPECT_EQ(dos.Delete(name), 5);
+    EXPECT_EQ(dos.Create(name, handle), 5);
+    ASSERT_EQ(lstat(name, &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  close(sock);
 }
 
 }  // namespace
