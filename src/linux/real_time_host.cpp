@@ -76,11 +76,19 @@ void RealTimeHost::Pace(pc::Machine& machine, pc::Dots when) {
 
 void RealTimeHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
   if (!started_) Start(machine);
+  framesShown_ = true;
+  lastFrame_ = frame;
   const WallTime now = WallClock::now();
   if (now > WallTimeOf(pc::DisplayStart(frame)) + kFrameTime && now - lastPresented_ < kLongestUnpresented) return;
   if (!presented_.Update(machine.vga(), frame)) return;  // it looks as the frame presented before
   lastPresented_ = now;
   frontEnd_.Present(machine, frame);
+}
+
+void RealTimeHost::Finish(pc::Machine& machine) {
+  // A late frame skipped just before the end would otherwise never be seen.
+  if (framesShown_ && presented_.Update(machine.vga(), lastFrame_)) frontEnd_.Present(machine, lastFrame_);
+  frontEnd_.Finish(machine);
 }
 
 void RealTimeHost::KeyboardIdle(pc::Machine& machine) {

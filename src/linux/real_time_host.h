@@ -68,9 +68,9 @@ class RealTimeHost final : public pc::Host {
   // would, so the program sees it within the frame it was typed in.
   void KeyboardIdle(pc::Machine& machine) override;
 
-  // The run has ended: the frame presented last is shown whole before the
-  // caller takes the display away.
-  void Finish(pc::Machine& machine) { frontEnd_.Finish(machine); }
+  // The run has ended: the adapter's last frame is presented if it was
+  // skipped, and shown whole before the caller takes the display away.
+  void Finish(pc::Machine& machine);
 
   // The wall-clock time of emulated time `when`.
   WallTime WallTimeOf(pc::Dots when) const;
@@ -87,6 +87,8 @@ class RealTimeHost final : public pc::Host {
   pc::Dots paced_ = 0;          // emulated time already allowed to run
   WallTime lastLook_{};         // when input was last looked for
   WallTime lastPresented_{};
+  bool framesShown_ = false;
+  std::uint64_t lastFrame_ = 0;  // the adapter's last frame
 };
 
 }  // namespace zenobra

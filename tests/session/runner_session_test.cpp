@@ -39,7 +39,7 @@ TEST(Runner, HelpListsEveryOptionAndKey) {
   EXPECT_EQ(run.status, 0);
   for (const char* item : {"--headless", "--terminal", "--window", "--scale", "--clock", "--keys ", "--keys-file",
                            "--snap", "--trace", "--dump", "--equipment", "--vram", "--dac", "--fail", "<enter>", "<esc>",
-                           "<bs>", "<tab>", "<up>", "<pgdn>", "<f10>", "<xHH>", "<ext:HH>", "<lt>", "<ctrl-break>",
+                           "<bs>", "<tab>", "<up>", "<pgdn>", "<f12>", "<ctrl-up>", "<shift-f1>", "<alt-x>", "<xHH>", "<ext:HH>", "<lt>", "<ctrl-break>",
                            "<wait:N>", "<held:N>", "124"}) {
     EXPECT_NE(run.out.find(item), std::string::npos) << item;
   }
