@@ -510,11 +510,11 @@ def app_files(folder):
             for name in os.listdir(folder) if name.lower().endswith(".app")}
 
 
-def make_full_image(path, work):
-    """A 160 KiB FAT image with one 512-byte cluster left free."""
+def make_full_image(path, work, kib=160):
+    """A FAT image of `kib` KiB with one 512-byte cluster left free."""
     if os.path.exists(path):
         os.remove(path)
-    subprocess.run(["mkfs.fat", "-C", "-s", "1", path, "160"], check=True,
+    subprocess.run(["mkfs.fat", "-C", "-s", "1", path, str(kib)], check=True,
                    stdout=subprocess.DEVNULL, timeout=30)
     listing = subprocess.run(["mdir", "-i", path, "::"], check=True, stdout=subprocess.PIPE,
                              timeout=30).stdout.decode()
