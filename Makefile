@@ -2,35 +2,79 @@
 #   make run    runs zenobra in this terminal
 #   make test   runs every test: units, whole sessions, tmux, Xvfb, DOSBox
 # Both install missing Debian packages first when run as root (and name
-# them otherwise), then build from nothing.
+# them otherwise), then build from nothing: `make run` only what zenobra
+# needs, `make test` everything.
+#   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
+#   make package   $(BUILD)/zenobra_VERSION_amd64.deb
 
 BUILD ?= build
-PACKAGES := g++ make cmake pkg-config binutils googletest libgtest-dev libbenchmark-dev \
-            libpng-dev libsdl2-dev console-data tmux xvfb xauth xdotool imagemagick x11-apps \
-            dosbox dosfstools mtools python3 util-linux procps libvterm-dev
+PREFIX ?= /usr/local
+# To build zenobra and run it.
+RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev console-data
+# To install it or make the package as well: the DOS program, the icons and
+# the changelog, and the package's dependencies.
+DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
+# To run every test as well.
+PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
+            dosbox dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test deps build check-freestanding bench clean
+.PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
+        check-freestanding bench clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# install_missing(packages): as root, installs those that are missing;
+# otherwise names them in one command to paste.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	missing=$$(echo $$missing); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing: $$missing"; \
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	  else \
-	    echo "Missing Debian packages (install them as root): $$missing" >&2; exit 1; \
+	    echo "Missing Debian packages; install them with:" >&2; \
+	    echo "sudo apt-get install $$missing" >&2; exit 1; \
 	  fi; \
 	fi
+endef
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+deps:
+	$(call install_missing,$(PACKAGES))
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+deps-dist:
+	$(call install_missing,$(DIST_PACKAGES))
+
+# A new build directory leaves out the tests (and GoogleTest) until
+# `make test` asks for them.
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(1) >/dev/null
+configure_no_tests = $(call configure,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DZENOBRA_TESTS=OFF))
+
+build-zenobra: deps-run
+	$(configure_no_tests)
+	cmake --build $(BUILD) -j$(JOBS) --target zenobra
+
+build-dist: deps-dist
+	$(configure_no_tests)
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+install: build-dist
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P packaging/uninstall.cmake
+
+package: build-dist
+	cd $(BUILD) && cpack
+
+build: deps
+	$(call configure,-DZENOBRA_TESTS=ON)
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build-zenobra
 	$(BUILD)/zenobra
 
 check-freestanding:

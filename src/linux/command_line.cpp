@@ -91,7 +91,7 @@ std::string ReadKeysFile(const std::string& path) {
 // Options that take a value; the rest are switches.
 const std::set<std::string> kValued = {"--keys",  "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
                                        "--vram",  "--dac",       "--fail",  "--clock", "--scale"};
-const std::set<std::string> kSwitches = {"--help", "--headless", "--terminal", "--window"};
+const std::set<std::string> kSwitches = {"--help", "--version", "--headless", "--terminal", "--window"};
 // Options that may be given more than once.
 const std::set<std::string> kRepeatable = {"--snap", "--dac", "--fail"};
 
@@ -104,7 +104,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::string frontEndOption;
   std::vector<std::string> headlessOnly;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string option = arguments[i];
+    std::string option = arguments[i] == "-h" ? "--help" : arguments[i];
     std::optional<std::string> value;
     if (option.rfind("--", 0) != 0 || option.size() == 2) Refuse("unexpected argument '" + option + "' (see --help)");
     const std::size_t equals = option.find('=');
@@ -129,6 +129,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
     if (option == "--help") {
       line.help = true;
+    } else if (option == "--version") {
+      line.version = true;
     } else if (option == "--headless" || option == "--terminal" || option == "--window") {
       if (!frontEndOption.empty()) Refuse(frontEndOption + " and " + option + " together");
       frontEndOption = option;
@@ -168,7 +170,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.session.failures.push_back(ParseFailure(*value));
     }
   }
-  if (line.help) return line;
+  if (line.help || line.version) return line;
   if (line.frontEnd != FrontEnd::Headless && !headlessOnly.empty()) Refuse(headlessOnly.front() + " needs --headless");
   if (line.frontEnd != FrontEnd::Window && line.scale) Refuse("--scale needs --window");
   if (keysText) {
@@ -183,9 +185,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
   return R"(Usage: zenobra [--terminal | --window [--scale N] | --headless [OPTIONS]] [SETUP]
+       zenobra --help | --version
 
 ZENOBRA apply on an emulated VGA PC. The program reads no options itself:
 these only set up the machine around it.
+
+  -h, --help          this text
+  --version           the version
 
 Front ends:
   --terminal          the program in this terminal (the default)
@@ -236,5 +242,7 @@ runs); 124 when the program waits for a key and the script is used up (the
 trace and dump are written); 125 when an output file could not be written.
 )";
 }
+
+std::string VersionText() { return "zenobra " ZENOBRA_VERSION "\n"; }
 
 }  // namespace zenobra

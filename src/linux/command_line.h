@@ -23,6 +23,7 @@ struct Snapshot {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   FrontEnd frontEnd = FrontEnd::Default;
   SessionOptions session;
   // --headless only.
@@ -43,5 +44,7 @@ struct UsageError : std::runtime_error {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string HelpText();
+// "zenobra" and the version, one line.
+std::string VersionText();
 
 }  // namespace zenobra

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     std::fputs(zenobra::HelpText().c_str(), stdout);
     return 0;
   }
+  if (commandLine.version) {
+    std::fputs(zenobra::VersionText().c_str(), stdout);
+    return 0;
+  }
   switch (commandLine.frontEnd) {
     case zenobra::FrontEnd::Headless:
       return zenobra::RunHeadless(commandLine);
