@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linux/escaped.h"
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cp437.h"
@@ -39,7 +40,11 @@ struct ModifierPrefix {
 };
 constexpr ModifierPrefix kModifierPrefixes[] = {{"shift-", pc::kShift}, {"ctrl-", pc::kCtrl}, {"alt-", pc::kAlt}};
 
-[[noreturn]] void Refuse(const std::string& what) { throw KeyScriptError("key script: " + what); }
+// The message names what was wrong, cut short where a token runs long.
+[[noreturn]] void Refuse(const std::string& what) {
+  constexpr std::size_t kLongest = 200;
+  throw KeyScriptError("key script: " + Escaped(what.size() > kLongest ? what.substr(0, kLongest) + "..." : what));
+}
 
 bool ParseHexByte(const std::string& digits, std::uint8_t& value) {
   if (digits.size() != 2 || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
@@ -50,12 +55,17 @@ bool ParseHexByte(const std::string& digits, std::uint8_t& value) {
   return true;
 }
 
-bool ParseFrames(const std::string& digits, std::uint64_t& value) {
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+// A frame count of at most kMaxScriptFrames; false when `digits` is no
+// decimal number, a refusal when it is too large.
+bool ParseFrames(const std::string& digits, const std::string& token, std::uint32_t& value) {
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
-  value = std::stoull(digits);
+  const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - significant > 6 || std::stoul(digits) > kMaxScriptFrames) {
+    Refuse(token + ": at most " + std::to_string(kMaxScriptFrames) + " frames");
+  }
+  value = static_cast<std::uint32_t>(std::stoul(digits));
   return true;
 }
 
@@ -102,8 +112,12 @@ bool ParseKey(std::string name, const std::string& token, std::uint16_t& word) {
 }  // namespace
 
 KeyScript ParseKeyScript(const std::string& text) {
+  if (text.size() > kMaxKeyScriptBytes) {
+    Refuse(std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxKeyScriptBytes) +
+           " a script may have");
+  }
   KeyScript script;
-  std::optional<std::uint64_t> wait;
+  std::optional<std::uint32_t> wait;
   std::string waitToken;
   auto add = [&](ScriptKey key) {
     key.waitFrames = wait;
@@ -124,13 +138,14 @@ KeyScript ParseKeyScript(const std::string& text) {
           pc::Utf8::Character) {
         Refuse("malformed UTF-8 at byte " + std::to_string(at));
       }
-      const std::string character = text.substr(at, used);
-      at += used;
       if (codePoint < 0x20 || codePoint == 0x7F) {
         Refuse("control character " + CodePointName(codePoint) + " (write it as <xHH> or by name)");
       }
       const std::optional<std::uint16_t> word = pc::TextKeyWord(codePoint);
-      if (!word) Refuse("'" + character + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
+      if (!word) {
+        Refuse("'" + text.substr(at, used) + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
+      }
+      at += used;
       add({ScriptKey::Kind::Key, *word, {}});
       continue;
     }
@@ -143,7 +158,7 @@ KeyScript ParseKeyScript(const std::string& text) {
     at = close + 1;
 
     std::uint8_t byte;
-    std::uint64_t frames;
+    std::uint32_t frames;
     std::uint16_t word;
     if (name == "ctrl-break") {
       add({ScriptKey::Kind::CtrlBreak, 0, {}});
@@ -154,11 +169,11 @@ KeyScript ParseKeyScript(const std::string& text) {
       add({ScriptKey::Kind::Key, *pc::CharacterKeyWord(byte), {}});
     } else if (name.rfind("ext:", 0) == 0 && ParseHexByte(name.substr(4), byte)) {
       add({ScriptKey::Kind::Key, KeyWord(byte, 0), {}});
-    } else if (name.rfind("wait:", 0) == 0 && ParseFrames(name.substr(5), frames)) {
+    } else if (name.rfind("wait:", 0) == 0 && ParseFrames(name.substr(5), token, frames)) {
       if (wait) Refuse(token + " follows " + waitToken + " with no key between them");
       wait = frames;
       waitToken = token;
-    } else if (name.rfind("held:", 0) == 0 && ParseFrames(name.substr(5), frames)) {
+    } else if (name.rfind("held:", 0) == 0 && ParseFrames(name.substr(5), token, frames)) {
       if (text.find_first_not_of("\r\n") != tokenStart) {
         Refuse(token + " is only allowed first in the script");
       }
@@ -169,6 +184,13 @@ KeyScript ParseKeyScript(const std::string& text) {
   }
   if (wait) Refuse(waitToken + " at the end is not followed by a key");
   return script;
+}
+
+std::uint64_t KeyScriptPlayer::NextBusyFrame(std::uint64_t frame) const {
+  std::uint64_t busy = ~std::uint64_t{0};
+  if (held_) busy = std::max(script_.heldUntil, frame + 1);
+  if (!usedUp() && script_.keys[next_].waitFrames) busy = std::min(busy, std::max(DueFrame(), frame + 1));
+  return busy;
 }
 
 void KeyScriptPlayer::Start(pc::Machine& machine) {

@@ -16,15 +16,22 @@ class Machine;
 
 namespace zenobra {
 
+// The longest script taken, from --keys or --keys-file: 1 MiB, some fifty
+// times what filling in all five forms takes.
+constexpr std::size_t kMaxKeyScriptBytes = 1 << 20;
+// The most frames a <wait:N> or <held:N> may name: 100,000, about 24 minutes.
+constexpr std::uint32_t kMaxScriptFrames = 100000;
+
+// One key of a script, in 12 bytes.
 struct ScriptKey {
-  enum class Kind { Key, CtrlBreak };
+  enum class Kind : std::uint8_t { Key, CtrlBreak };
   Kind kind = Kind::Key;
   // A BIOS key word: scan code in the high byte, character in the low byte
   // (0 for an extended key, which the program reads as 0 then the scan code).
   std::uint16_t keyWord = 0;
   // Typed this many frames after the key before it was typed (after frame 0
   // for the first key); unset: typed when the program finds nothing waiting.
-  std::optional<std::uint64_t> waitFrames;
+  std::optional<std::uint32_t> waitFrames;
 };
 
 struct KeyScript {
@@ -48,7 +55,8 @@ struct KeyScriptError : std::runtime_error {
 //   word the PC's keyboard gives for that combination; <ctrl-break>;
 //   <wait:N> (the next key N frames after the one before it); <held:N>,
 //   first only (the starting key held until frame N).
-// Line breaks are ignored, so that a script file may span lines.
+// Line breaks are ignored, so that a script file may span lines. A script
+// longer than kMaxKeyScriptBytes is refused.
 KeyScript ParseKeyScript(const std::string& text);
 
 // The script run against the machine's keyboard, driven by the host's calls.
@@ -67,6 +75,9 @@ class KeyScriptPlayer {
   bool KeyboardIdle(pc::Machine& machine);
 
   bool usedUp() const { return next_ >= script_.keys.size(); }
+  // The first frame after `frame` at whose start a key is due or the
+  // starting key is let go; all ones when none is.
+  std::uint64_t NextBusyFrame(std::uint64_t frame) const;
 
  private:
   void TypeNext(pc::Machine& machine, std::uint64_t frame);

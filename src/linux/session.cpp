@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "linux/escaped.h"
+#include "linux/host_files.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"
 
@@ -14,23 +16,7 @@ namespace zenobra {
 namespace {
 
 std::runtime_error FileError(const std::string& what, const std::string& path) {
-  return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-// The file given to --vram: at most one segment, laid in from offset 0.
-std::vector<std::uint8_t> ReadVram(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw FileError("--vram", path);
-  std::vector<std::uint8_t> bytes(pc::Vga::kSegmentBytes + 1);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw FileError("--vram", path);
-  if (got > pc::Vga::kSegmentBytes) {
-    throw std::runtime_error("--vram " + path + ": longer than the 65,536 bytes of segment B800h");
-  }
-  bytes.resize(got);
-  return bytes;
+  return std::runtime_error(what + " " + Escaped(path) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -38,11 +24,17 @@ std::vector<std::uint8_t> ReadVram(const std::string& path) {
 struct Session::Impl {
   Impl(const SessionOptions& options, pc::Host& host)
       : options(options), machine(host, pc::MachineConfig{options.equipmentByte}) {}
+  ~Impl() {
+    // Only when the session is given up before the run: Finish closes them.
+    if (trace) std::fclose(trace);
+    if (dump) std::fclose(dump);
+  }
 
   SessionOptions options;
   pc::Machine machine;
   FILE* trace = nullptr;
   std::vector<char> traceBuffer;
+  FILE* dump = nullptr;  // opened before the run, written at its end
   bool finished = false;
 };
 
@@ -51,8 +43,10 @@ Session::Session(const SessionOptions& options, pc::Host& host) {
   // does, and not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  std::vector<std::uint8_t> vram;
-  if (options.vramFile) vram = ReadVram(*options.vramFile);
+  std::string vram;
+  if (options.vramFile) {
+    vram = ReadRegularFile("--vram", *options.vramFile, pc::Vga::kSegmentBytes, "of segment B800h");
+  }
   impl_ = std::make_unique<Impl>(options, host);
   pc::Machine& machine = impl_->machine;
   if (!vram.empty()) std::memcpy(machine.vga().segmentData(pc::Vga::kColourSegment), vram.data(), vram.size());
@@ -64,9 +58,11 @@ Session::Session(const SessionOptions& options, pc::Host& host) {
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
   });
+  // Every output is opened now, so that one that cannot be written stops
+  // the run before it starts.
+  if (options.dumpFile) impl_->dump = OpenOutputFile("--dump", *options.dumpFile);
   if (options.traceFile) {
-    impl_->trace = std::fopen(options.traceFile->c_str(), "w");
-    if (!impl_->trace) throw FileError("--trace", *options.traceFile);
+    impl_->trace = OpenOutputFile("--trace", *options.traceFile);
     impl_->traceBuffer.resize(1 << 16);
     std::setvbuf(impl_->trace, impl_->traceBuffer.data(), _IOFBF, impl_->traceBuffer.size());
     FILE* trace = impl_->trace;
@@ -109,13 +105,13 @@ void Session::Finish() {
       problem = FileError("--trace", *impl_->options.traceFile).what();
     }
   }
-  if (impl_->options.dumpFile) {
-    const std::string& path = *impl_->options.dumpFile;
-    FILE* dump = std::fopen(path.c_str(), "wb");
+  if (impl_->dump) {
+    FILE* dump = impl_->dump;
+    impl_->dump = nullptr;
     const std::uint8_t* memory = impl_->machine.vga().segmentData(pc::Vga::kColourSegment);
-    bool ok = dump && std::fwrite(memory, 1, pc::Vga::kSegmentBytes, dump) == pc::Vga::kSegmentBytes;
-    if (dump && std::fclose(dump) != 0) ok = false;
-    if (!ok && problem.empty()) problem = FileError("--dump", path).what();
+    bool ok = std::fwrite(memory, 1, pc::Vga::kSegmentBytes, dump) == pc::Vga::kSegmentBytes;
+    if (std::fclose(dump) != 0) ok = false;
+    if (!ok && problem.empty()) problem = FileError("--dump", *impl_->options.dumpFile).what();
   }
   if (!problem.empty()) throw std::runtime_error(problem);
 }

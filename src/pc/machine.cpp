@@ -1,6 +1,7 @@
 // The emulated PC: the frame clock, the port bus and the trace.
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/bios.h"
@@ -13,7 +14,15 @@ namespace {
 constexpr std::uint16_t kInputStatus1 = 0x3DA;
 constexpr std::uint16_t kKeyboardData = 0x60;
 
+// The last frame whose retrace has started by `when` (0 before the first).
+std::uint64_t FrameAt(Dots when) {
+  const Dots first = RetraceStart(1);
+  return when < first ? 0 : (when - first) / kDotsPerFrame + 1;
+}
+
 }  // namespace
+
+std::uint64_t Host::NextBusyFrame(Machine& machine) { return machine.frame() + 1; }
 
 struct Machine::State {
   State(Host& host, Machine& machine) : host(host), bios(machine), dos(machine) {}
@@ -28,6 +37,8 @@ struct Machine::State {
   bool interruptsEnabled = true;
   bool pollingStatus = false;     // the last port access was a read of 3DAh
   std::uint8_t polledStatus = 0;  // and the vertical status it saw
+  bool pollingKeyboard = false;   // the last port access was a read of 60h
+  std::uint8_t polledKeyboard = 0;  // and the value it gave
   std::function<void(const std::string&)> trace;
 };
 
@@ -58,6 +69,7 @@ void Machine::AdvanceTo(Dots when) {
   // Each step looks again at the state: a host called at an event may
   // itself move the clock on.
   for (Dots next = nextEventTime(); next <= when; next = nextEventTime()) {
+    if (PassQuietFrames(when)) continue;
     s.host.Pace(*this, next);
     if (s.now < next) s.now = next;
     if (!s.displayStarted) {
@@ -77,6 +89,23 @@ void Machine::AdvanceTo(Dots when) {
   s.now = when;
 }
 
+// Frames at whose events the host has nothing to do and nothing is traced
+// pass at once: the clock goes to the display start of the last of them,
+// with the CRTC's registers latched as at every frame (the program, waiting,
+// writes none meanwhile).
+bool Machine::PassQuietFrames(Dots when) {
+  State& s = *state_;
+  if (s.trace || when < RetraceStart(s.frame + 2)) return false;
+  const std::uint64_t last = std::min(FrameAt(when), s.host.NextBusyFrame(*this) - 1);
+  if (last <= s.frame) return false;
+  s.frame = last;
+  s.displayStarted = true;
+  s.now = std::max(s.now, DisplayStart(last));
+  s.vga.LatchStartAddress();
+  s.vga.LatchRowScan();
+  return true;
+}
+
 void Machine::AdvanceToNextEvent() { AdvanceTo(nextEventTime()); }
 
 void Machine::Spend(Dots dots) { AdvanceTo(state_->now + dots); }
@@ -92,14 +121,21 @@ std::uint8_t Machine::In(std::uint16_t port) {
     }
     value = s.vga.In(port, s.now);
     s.pollingStatus = true;
+    s.pollingKeyboard = false;
     s.polledStatus = Vga::VerticalStatus(s.now);
     Spend(kPortAccessDots);
     return value;
   }
   s.pollingStatus = false;
   if (port == kKeyboardData) {
+    if (s.pollingKeyboard && s.keyboard.dataPort() == s.polledKeyboard) AdvanceToNextEvent();
     value = s.keyboard.dataPort();
+    s.pollingKeyboard = true;
+    s.polledKeyboard = value;
+    Spend(kPortAccessDots);
+    return value;
   } else {
+    s.pollingKeyboard = false;
     value = s.vga.HandlesPort(port) ? s.vga.In(port, s.now) : 0xFF;
     if (tracing()) {
       char text[16];
@@ -119,6 +155,7 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
     Trace(text);
   }
   s.pollingStatus = false;
+  s.pollingKeyboard = false;
   if (s.vga.HandlesPort(port)) s.vga.Out(port, value);
   Spend(kPortAccessDots);
 }

@@ -45,6 +45,12 @@ class Host {
   // The program waits for a key and none is waiting. The host must type one,
   // let emulated time pass (AdvanceTo), or end the run by throwing.
   virtual void KeyboardIdle(Machine& machine) = 0;
+  // The first frame after the current one at whose retrace start or display
+  // start the host has something to do (a key to type, a picture to take).
+  // When nothing is traced, the machine passes the frames before it without
+  // calling the host at their events, at no cost per frame. By default the
+  // host is called at every frame.
+  virtual std::uint64_t NextBusyFrame(Machine& machine);
 };
 
 struct MachineConfig {
@@ -87,7 +93,10 @@ class Machine {
   // vertical state (retrace, vertical blanking) is still what that one saw
   // first lets the clock run on to the next change of that state. A wait for
   // the retrace thus takes a few reads; on the virtual clock the time jumps,
-  // on the real clock the host's Pace sleeps until then.
+  // on the real clock the host's Pace sleeps until then. The keyboard's data
+  // port (60h) likewise: it changes only when the host acts, at an event, so
+  // a read that directly follows one that saw the same value runs the clock
+  // on to the next event.
   std::uint8_t In(std::uint16_t port);
   void Out(std::uint16_t port, std::uint8_t value);
   bool interruptsEnabled() const;
@@ -102,6 +111,8 @@ class Machine {
   void Trace(const std::string& text);  // prefixes the current frame number
 
  private:
+  bool PassQuietFrames(Dots when);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -77,5 +77,59 @@ TEST_F(ClockTest, NoTraceWithoutASink) {
   Out(0x3D4, 0);
 }
 
+// A host with nothing to do before frame 1000. Without a trace the frames
+// before it pass with no call at their events, the start address written
+// before them latched; from frame 1000 on every event is the host's again.
+// With a trace every frame has its retrace.
+TEST(QuietFrames, PassWithoutCallsWhenNothingIsTraced) {
+  struct QuietHost : RecordingHost {
+    std::uint64_t NextBusyFrame(Machine&) override { return 1000; }
+  };
+  for (const bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "traced" : "not traced");
+    QuietHost host;
+    Machine machine(host);
+    std::size_t lines = 0;
+    if (traced) machine.SetTrace([&](const std::string&) { ++lines; });
+    machine.Out(0x3D4, 0x0C);
+    machine.Out(0x3D5, 0x01);
+    machine.Out(0x3D4, 0x0D);
+    machine.Out(0x3D5, 0x90);
+    machine.AdvanceTo(DisplayStart(1001));
+    EXPECT_EQ(machine.frame(), 1001u);
+    EXPECT_EQ(machine.now(), DisplayStart(1001));
+    EXPECT_EQ(host.shownStart.back(), 0x0190);
+    if (traced) {
+      EXPECT_EQ(host.events.size(), 1 + 2 * 1001u);
+      EXPECT_EQ(lines, 4u + 1001u);
+    } else {
+      const std::vector<std::string> expected = {
+          "shown 0 at 0",  // passed by the port writes
+          "retrace 1000 at " + std::to_string(RetraceStart(1000)), "shown 1000 at " + std::to_string(DisplayStart(1000)),
+          "retrace 1001 at " + std::to_string(RetraceStart(1001)), "shown 1001 at " + std::to_string(DisplayStart(1001))};
+      EXPECT_EQ(host.events, expected);
+    }
+  }
+}
+
+// The keyboard's data port changes only at the host's events: polling it
+// for a key's release costs a read or two a frame, not one every microsecond,
+// and sees the release at the frame it came.
+TEST(QuietFrames, PollingTheKeyboardPortRunsToTheNextEvent) {
+  struct ReleasingHost : RecordingHost {
+    void RetraceStarted(Machine& machine, std::uint64_t frame) override {
+      if (frame == 50) machine.keyboard().SetDataPort(0x9C);
+    }
+  };
+  ReleasingHost host;
+  Machine machine(host);
+  machine.keyboard().SetDataPort(0x1C);
+  int reads = 1;
+  while (machine.In(0x60) != 0x9C) ++reads;
+  EXPECT_EQ(machine.frame(), 50u);
+  EXPECT_LT(machine.now(), RetraceStart(50) + 2 * kPortAccessDots);
+  EXPECT_LE(reads, 2 * 50 + 2);
+}
+
 }  // namespace
 }  // namespace pc::test

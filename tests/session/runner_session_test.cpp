@@ -22,6 +22,12 @@ TEST(Runner, RefusesBadOptionsBeforeAnythingRuns) {
       {"--headless", "--trace", "t.txt", "--vram", "/"},
       {"--headless", "--trace", "t.txt", "--vram", "/proc/self/exe"},  // longer than a segment
       {"--headless", "--trace", "no/such/dir/t.txt"},
+      {"--headless", "--trace", "t.txt", "--dump", "no/such/dir/d.bin"},
+      {"--headless", "--trace", "t.txt", "--snap", "5:no/such/dir/s.png"},
+      {"--headless", "--trace", "t.txt", "--keys-file", "."},
+      {"--headless", "--trace", "t.txt", "--keys-file", "/proc/self/exe"},  // longer than a script may be
+      {"--headless", "--trace", "t.txt", "--vram", "/dev/zero"},
+      {"--headless", "--trace", "t.txt", "--keys", "<\x1b[2J>"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(arguments.back());
@@ -29,6 +35,7 @@ TEST(Runner, RefusesBadOptionsBeforeAnythingRuns) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("zenobra: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "an escape sent raw: " << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(run.Exists("t.txt"));
   }
@@ -81,6 +88,21 @@ TEST(Runner, TypesScheduledKeysAtTheirFrame) {
   EXPECT_EQ(HighlightedEntry(ahead), 3);
   const std::size_t firstKey = ahead.trace.Find("key ").at(0);
   EXPECT_GT(ahead.trace.events[firstKey].frame, 11u);
+}
+
+// The longest wait a script may name passes at no cost per frame when
+// nothing is traced, and only its busy frames are looked at: pictures taken
+// in the middle and at the last frame before the key, the key at its frame.
+TEST(Runner, TheLongestWaitPassesAtOnce) {
+  SessionSetup setup;
+  setup.keys = "<held:60><wait:100000><down>";
+  setup.trace = false;
+  setup.options = {"--snap", "50000:middle.png", "--snap", "99999:last.png"};
+  const Result run = RunSession(setup);
+  EXPECT_EQ(run.status, 124) << run.err;
+  EXPECT_EQ(run.err, "zenobra: key script ran out at frame 100000\n");
+  EXPECT_EQ(HighlightedEntry(run), 2);
+  EXPECT_EQ(Difference(run.Snapshot("middle.png"), run.Snapshot("last.png")), "");
 }
 
 TEST(Runner, ASnapshotOfAFrameNeverShownIsAnError) {

@@ -1,11 +1,13 @@
 // The runner's own languages: the key script and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "linux/command_line.h"
+#include "linux/escaped.h"
 #include "linux/key_script.h"
 
 namespace zenobra {
@@ -65,6 +67,14 @@ TEST(KeyScript, CtrlBreakWaitsAndTheHeldKey) {
   EXPECT_EQ(ParseKeyScript("x").heldUntil, 0u);
 }
 
+// What a script may hold at most: 100,000 frames in a wait, 1 MiB of text.
+TEST(KeyScript, BoundsWaitsAndLength) {
+  EXPECT_EQ(ParseKeyScript("<wait:100000>a").keys.at(0).waitFrames, std::optional<std::uint32_t>(kMaxScriptFrames));
+  EXPECT_EQ(ParseKeyScript("<held:0100000>a").heldUntil, kMaxScriptFrames);
+  EXPECT_EQ(ParseKeyScript(std::string(kMaxKeyScriptBytes, 'x')).keys.size(), kMaxKeyScriptBytes);
+  EXPECT_THROW(ParseKeyScript(std::string(kMaxKeyScriptBytes + 1, 'x')), KeyScriptError);
+}
+
 struct BadScript {
   const char* script;
   const char* named;  // what the message must name
@@ -94,6 +104,10 @@ TEST(KeyScript, RefusesMalformedScriptsNamingTheToken) {
       {"a\tb", "U+0009"},
       {"\xFF", "UTF-8"},
       {"\xC3", "UTF-8"},
+      {"<wait:100001>a", "at most 100000 frames"},
+      {"<wait:999999999999999999999>a", "at most 100000 frames"},
+      {"<held:100001>", "<held:100001>"},
+      {"<a\x1b[31m>", "<a\\x1b[31m>"},  // shown escaped, never raw
   };
   for (const BadScript& c : cases) {
     try {
@@ -141,9 +155,21 @@ TEST(CommandLine, ReadsTheKeysFile) {
   const std::string path = (std::filesystem::temp_directory_path() / "zenobra-keys-test.txt").string();
   std::ofstream(path) << "<down>\n<enter>\n";
   const CommandLine line = ParseCommandLine({"--headless", "--keys-file", path});
-  std::remove(path.c_str());
   ASSERT_EQ(line.keys.keys.size(), 2u);
   EXPECT_EQ(line.keys.keys[1].keyWord, 0x1C0D);
+  std::ofstream(path) << std::string(kMaxKeyScriptBytes + 1, 'x');
+  EXPECT_THROW(ParseCommandLine({"--headless", "--keys-file", path}), UsageError);
+  std::remove(path.c_str());
+}
+
+// Bytes a terminal would act on, written out; the rest as it is.
+TEST(Escaped, WritesOutWhatATerminalWouldActOn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text", "plain text"},   {"a\nb", "a\\nb"},        {"\r\t", "\\r\\t"},
+      {"\x1b[2J", "\\x1b[2J"},        {"\x7f\x01", "\\x7f\\x01"}, {"\xC2\x9B", "\\xc2\\x9b"},  // C1 CSI
+      {"\xFF\xC3", "\\xff\\xc3"},    {"é€ ░", "é€ ░"},           {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Escaped(c.first), c.second);
 }
 
 struct BadLine {
@@ -183,6 +209,10 @@ TEST(CommandLine, RefusesBadOptionsAndValuesInOneLine) {
       {{"--headless", "--keys", "a", "--keys-file", "f"}, "--keys-file"},
       {{"--headless", "--keys", "<nope>"}, "<nope>"},
       {{"--headless", "--keys-file", "/nonexistent/keys"}, "/nonexistent/keys"},
+      {{"--headless", "--keys-file", "/"}, "is a directory"},
+      {{"--headless", "--keys-file", "/dev/zero"}, "is not a regular file"},
+      {{"--bo\ngus"}, "--bo\\ngus"},
+      {{"--headless", "--keys", "<\x1b]0;title\x07>"}, "<\\x1b]0;title\\x07>"},
   };
   for (const BadLine& c : cases) {
     std::string joined;
@@ -193,7 +223,8 @@ TEST(CommandLine, RefusesBadOptionsAndValuesInOneLine) {
     } catch (const UsageError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find(c.named), std::string::npos) << joined << "gave \"" << message << "\"";
-      EXPECT_EQ(message.find('\n'), std::string::npos) << joined << "gave more than one line";
+      EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+          << joined << "gave a control character";
     }
   }
 }

@@ -1,10 +1,13 @@
 #include "linux/headless/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
+#include "linux/escaped.h"
 #include "linux/headless/png_file.h"
+#include "linux/host_files.h"
 #include "linux/session.h"
 #include "pc/vga.h"
 
@@ -46,6 +49,15 @@ void HeadlessHost::KeyboardIdle(pc::Machine& machine) {
   if (!keys_.KeyboardIdle(machine)) throw KeyScriptRanOut{machine.frame()};
 }
 
+std::uint64_t HeadlessHost::NextBusyFrame(pc::Machine& machine) {
+  if (realTime_) return pc::Host::NextBusyFrame(machine);
+  std::uint64_t busy = keys_.NextBusyFrame(machine.frame());
+  for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+    if (!taken_[i] && snapshots_[i].frame >= machine.frame()) busy = std::min(busy, snapshots_[i].frame);
+  }
+  return busy;
+}
+
 void HeadlessHost::TakeSnapshots(pc::Machine& machine, std::uint64_t frame) {
   bool rendered = false;
   for (std::size_t i = 0; i < snapshots_.size(); ++i) {
@@ -64,11 +76,22 @@ void HeadlessHost::TakeSnapshots(pc::Machine& machine, std::uint64_t frame) {
   }
 }
 
+void HeadlessHost::CheckSnapshotFiles() const {
+  for (const Snapshot& snapshot : snapshots_) std::fclose(OpenOutputFile("--snap", snapshot.file));
+}
+
 std::vector<std::string> HeadlessHost::Problems() const {
   std::vector<std::string> problems = problems_;
+  auto written = [&](const std::string& file) {
+    for (std::size_t i = 0; i < snapshots_.size(); ++i) {
+      if (taken_[i] && snapshots_[i].file == file) return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < snapshots_.size(); ++i) {
     if (!taken_[i]) {
-      problems.push_back("--snap " + std::to_string(snapshots_[i].frame) + ":" + snapshots_[i].file +
+      if (!written(snapshots_[i].file)) std::remove(snapshots_[i].file.c_str());
+      problems.push_back("--snap " + std::to_string(snapshots_[i].frame) + ":" + Escaped(snapshots_[i].file) +
                          ": the run ended before that frame");
     }
   }
@@ -79,6 +102,7 @@ int RunHeadless(const CommandLine& commandLine) {
   HeadlessHost host(commandLine.keys, commandLine.snapshots, commandLine.clock);
   std::optional<Session> session;
   try {
+    host.CheckSnapshotFiles();
     session.emplace(commandLine.session, host);
   } catch (const std::runtime_error& error) {
     std::fprintf(stderr, "zenobra: %s\n", error.what());

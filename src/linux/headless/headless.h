@@ -31,8 +31,16 @@ class HeadlessHost : public pc::Host {
   void RetraceStarted(pc::Machine& machine, std::uint64_t frame) override;
   void FrameShown(pc::Machine& machine, std::uint64_t frame) override;
   void KeyboardIdle(pc::Machine& machine) override;
+  // On the virtual clock: the next frame with a key due, the starting key to
+  // let go or a picture to take.
+  std::uint64_t NextBusyFrame(pc::Machine& machine) override;
 
-  // Snapshots that could not be written or whose frame never came, one line each.
+  // Before the run: makes each snapshot's file, empty, so that one that
+  // cannot be written stops the run before it starts (std::runtime_error).
+  void CheckSnapshotFiles() const;
+
+  // Snapshots that could not be written or whose frame never came, one line
+  // each. The empty file made for a frame that never came is removed.
   std::vector<std::string> Problems() const;
 
  private:
