@@ -7,10 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "linux/escaped.h"
+#include "linux/host_files.h"
+
 namespace zenobra {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) { throw UsageError(message); }
+[[noreturn]] void Refuse(const std::string& message) { throw UsageError(Escaped(message)); }
 
 bool AllOf(const std::string& text, int (*test)(int)) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) { return test(static_cast<unsigned char>(c)) != 0; });
@@ -80,14 +83,6 @@ Snapshot ParseSnapshot(const std::string& value) {
   return {Decimal("--snap", "frame", value.substr(0, colon), 0, 999999999), value.substr(colon + 1)};
 }
 
-std::string ReadKeysFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) Refuse("--keys-file " + path + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // Options that take a value; the rest are switches.
 const std::set<std::string> kValued = {"--keys",  "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
                                        "--vram",  "--dac",       "--fail",  "--clock", "--scale"};
@@ -139,7 +134,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       keysText = *value;
       headlessOnly.push_back(option);
     } else if (option == "--keys-file") {
-      keysText = ReadKeysFile(*value);
+      try {
+        keysText = ReadRegularFile(option, *value, kMaxKeyScriptBytes, "a key script may have");
+      } catch (const std::runtime_error& error) {
+        Refuse(error.what());
+      }
       headlessOnly.push_back(option);
     } else if (option == "--snap") {
       line.snapshots.push_back(ParseSnapshot(*value));
@@ -202,6 +201,7 @@ Headless options:
   --clock virtual|real  virtual (the default): emulated time runs as fast as
                       it can and every run is the same; real: 70 frames a second
   --keys SCRIPT       what is typed (below); --keys-file FILE reads it from FILE
+                      (a regular file); a script has at most 1 MiB (1048576 bytes)
   --snap F:FILE       the picture of frame F as a 720x400 PNG (repeatable)
 
 Setup of the machine (every front end):
@@ -231,15 +231,17 @@ Key scripts:
   <lt>         a literal <
   <ctrl-break> Ctrl-Break
   <wait:N>     the next key is typed N frames after the one before it (after
-               frame 0 for the first), whether or not the program reads
+               frame 0 for the first), whether or not the program reads;
+               N is at most 100000 (about 24 minutes)
   <held:N>     first only: the key that started the program is held down
-               until frame N
+               until frame N (at most 100000)
   Without <wait:N> a key is typed when the program looks for one and finds
   none waiting. Line breaks in a script are ignored.
 
-Exit status: the program's exit code; 2 for a bad option or value (nothing
-runs); 124 when the program waits for a key and the script is used up (the
-trace and dump are written); 125 when an output file could not be written.
+Exit status: the program's exit code; 2 for a bad option or value, or a
+file named by one that cannot be read or written (nothing runs); 124 when
+the program waits for a key and the script is used up (the trace and dump
+are written); 125 when an output file could not be written.
 )";
 }
 
