@@ -58,6 +58,18 @@ bash -c ". '$completion'; COMP_WORDS=(zenobra --cl); COMP_CWORD=1; _zenobra; [ \
 desktop=$root/usr/share/applications/zenobra.desktop
 desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Exec=zenobra --window' "$desktop" || fail "desktop entry does not start the window"
+# The desktop entry's command starts the window: under Xvfb, Esc in it
+# fades out and ends the program with status 0 (timeout only bounds a hang).
+mkdir "$work/window"
+cat >"$work/window/run.sh" <<WINDOW
+cd "$work/window"
+PATH="$root/usr/bin:\$PATH" timeout 120 $(sed -n 's/^Exec=//p' "$desktop") &
+program=\$!
+id=\$(xdotool search --sync --onlyvisible --name '^ZENOBRA\$' | head -1)
+xdotool windowfocus --sync "\$id" key Escape
+wait \$program
+WINDOW
+xvfb-run -a -s '-screen 0 1024x768x24' sh "$work/window/run.sh" || fail "the desktop entry's command: status $?"
 for size in 16 22 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/zenobra.png
   [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x$size" ] || fail "icon $icon"
