@@ -109,6 +109,23 @@ bool ParseKey(std::string name, const std::string& token, std::uint16_t& word) {
   return true;
 }
 
+// An upper bound for the keys of `text`, found in one quick look: each token
+// and each character outside tokens, so that the keys are stored once, with
+// no room to spare but one for each <wait:N>.
+std::size_t KeysAtMost(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c == '<') {
+      ++count;
+      at = std::min(text.find('>', at), text.size());
+    } else if (c != '\n' && c != '\r' && (c & 0xC0) != 0x80) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 KeyScript ParseKeyScript(const std::string& text) {
@@ -117,6 +134,7 @@ KeyScript ParseKeyScript(const std::string& text) {
            " a script may have");
   }
   KeyScript script;
+  script.keys.reserve(KeysAtMost(text));
   std::optional<std::uint32_t> wait;
   std::string waitToken;
   auto add = [&](ScriptKey key) {

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   }
   switch (commandLine.frontEnd) {
     case zenobra::FrontEnd::Headless:
-      return zenobra::RunHeadless(commandLine);
+      return zenobra::RunHeadless(std::move(commandLine));
     case zenobra::FrontEnd::Terminal:
       return zenobra::RunTerminal(commandLine.session);
     case zenobra::FrontEnd::Window:

@@ -98,8 +98,8 @@ std::vector<std::string> HeadlessHost::Problems() const {
   return problems;
 }
 
-int RunHeadless(const CommandLine& commandLine) {
-  HeadlessHost host(commandLine.keys, commandLine.snapshots, commandLine.clock);
+int RunHeadless(CommandLine commandLine) {
+  HeadlessHost host(std::move(commandLine.keys), commandLine.snapshots, commandLine.clock);
   std::optional<Session> session;
   try {
     host.CheckSnapshotFiles();

@@ -60,7 +60,8 @@ class HeadlessHost : public pc::Host {
   std::vector<std::uint32_t> pixels_;
 };
 
-// Runs `zenobra --headless`: returns the process's exit status.
-int RunHeadless(const CommandLine& commandLine);
+// Runs `zenobra --headless`: returns the process's exit status. The key
+// script is taken over, not copied.
+int RunHeadless(CommandLine commandLine);
 
 }  // namespace zenobra
