@@ -16,11 +16,12 @@ RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev consol
 DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
-            dosbox dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db
+            dosbox dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
+            emscripten node-acorn chromium
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
-        check-freestanding bench clean
+        check-freestanding bench clean web run-web
 
 all: build
 
@@ -87,6 +88,24 @@ test: build check-freestanding
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
+
+# The web page: build/web/ (index.html, page.js, zenobra.js, zenobra.wasm),
+# built with Debian's Emscripten in its own tree; the VGA font's converter
+# comes from the native tree. Debian's Emscripten finds node-acorn only
+# through NODE_PATH.
+WEB := $(BUILD)/web
+WEB_PORT ?= 8080
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+web: deps
+	$(configure_no_tests)
+	cmake --build $(BUILD) --target psf_to_cpp -j$(JOBS) >/dev/null
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)/web-cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DZENOBRA_PSF_TO_CPP=$(abspath $(BUILD))/src/pc/psf_to_cpp -DZENOBRA_WEB_DIR=$(abspath $(WEB)) >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)/web-cmake -j$(JOBS)
+
+run-web: web
+	@echo "ZENOBRA: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,130 @@
+// The program's files in the browser: an IndexedDB file system (IDBFS)
+// mounted at /apps, the program's current directory. Every write and every
+// deletion is kept in IndexedDB before the call returns to the program, so
+// that a reload finds what was written; a write the browser's storage
+// refuses (its quota is full) is taken back and fails as a full disk does,
+// which the program reports as DOS error 101.
+Module['zenobraFiles'] = (function () {
+  const kDirectory = '/apps';
+  const kNoSpace = 51;  // ENOSPC, as the C library numbers it
+  const kIoError = 29;  // EIO
+  let outcome = null;   // what the storage said to the call being resumed
+
+  // The program's own calls, not the file system's loading of what
+  // IndexedDB kept.
+  function fromProgram() {
+    return Asyncify.exportCallStack.length > 0;
+  }
+
+  function kept(stream) {
+    return fromProgram() && stream && stream.path && stream.path.startsWith(kDirectory + '/');
+  }
+
+  // Stores the file at `path` as it is now in IndexedDB (its record, as
+  // IDBFS keeps it), or removes its record when it is gone; `done(error)`.
+  // (IDBFS's own syncfs reports no failure of a transaction.)
+  function persist(mount, path, done) {
+    IDBFS.getDB(mount.mountpoint, (error, db) => {
+      if (error || !db) return done(error || new Error('IndexedDB cannot be opened'));
+      let transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        const found = FS.analyzePath(path);
+        if (found.exists) {
+          const status = FS.stat(path);
+          store.put({timestamp: status.mtime, mode: status.mode, contents: FS.readFile(path)}, path);
+        } else {
+          store.delete(path);
+        }
+      } catch (e) {
+        return done(e);
+      }
+      transaction.oncomplete = () => done(null);
+      transaction.onabort = () => done(transaction.error || new Error('the transaction was aborted'));
+    });
+  }
+
+  function errno(error) {
+    const quota = error && error.name === 'QuotaExceededError';
+    return quota ? kNoSpace : kIoError;
+  }
+
+  // The call `operation` is done once, then the program sleeps until the
+  // storage has taken it (Asyncify); `settle(outcome)` gives the call's
+  // result when it resumes, or throws its error.
+  function durably(operation, settle) {
+    if (Asyncify.state === Asyncify.State.Rewinding) {
+      Asyncify.handleSleep(() => {});
+      return settle(outcome);
+    }
+    const result = operation();
+    Asyncify.handleSleep((wakeUp) => {
+      persist(result.mount, result.path, (error) => {
+        outcome = {result: result, error: error};
+        wakeUp(1);
+      });
+    });
+    if (Asyncify.state === Asyncify.State.Normal) return settle(outcome);  // the storage answered at once
+    return 0;  // unwinding: the call is made again when the storage has answered
+  }
+
+  const write = FS.write;
+  FS.write = function (stream, buffer, offset, length, position, canOwn) {
+    if (!kept(stream)) return write.apply(FS, arguments);
+    return durably(() => {
+      const node = stream.node;
+      const before = {size: node.usedBytes, position: stream.position};
+      const written = write.call(FS, stream, buffer, offset, length, position, canOwn);
+      return {mount: node.mount, path: stream.path, node: node, stream: stream, before: before, written: written};
+    }, (done) => {
+      if (!done.error) return done.result.written;
+      const result = done.result;
+      result.node.usedBytes = result.before.size;  // the bytes the storage would not take are not in the file
+      result.stream.position = result.before.position;
+      throw new FS.ErrnoError(errno(done.error));
+    });
+  };
+
+  const unlink = FS.unlink;
+  FS.unlink = function (path) {
+    const absolute = PATH_FS.resolve(path);
+    if (!fromProgram() || !absolute.startsWith(kDirectory + '/')) return unlink.apply(FS, arguments);
+    return durably(() => {
+      const mount = FS.lookupPath(kDirectory).node.mount;
+      unlink.call(FS, path);
+      return {mount: mount, path: absolute};
+    }, (done) => {
+      Module['zenobraPage'].filesChanged();
+      if (done.error) throw new FS.ErrnoError(errno(done.error));
+    });
+  };
+
+  const close = FS.close;
+  FS.close = function (stream) {
+    const changed = kept(stream) && (stream.flags & 3) !== 0;  // opened for writing
+    close.apply(FS, arguments);
+    if (changed) Module['zenobraPage'].filesChanged();
+  };
+
+  return {
+    directory: kDirectory,
+    // Mounts the file system and reads back what IndexedDB kept;
+    // `done(error)`, the files usable (in memory at least) either way.
+    mount: function (done) {
+      FS.mkdir(kDirectory);
+      FS.mount(IDBFS, {}, kDirectory);
+      IDBFS.syncfs(FS.lookupPath(kDirectory).node.mount, true, done);
+    },
+    // The application files there, by name: their bytes as written.
+    list: function () {
+      return FS.readdir(kDirectory).filter((name) => /\.app$/i.test(name)).sort().map((name) => ({
+        name: name,
+        bytes: FS.readFile(kDirectory + '/' + name),
+      }));
+    },
+    readText: function (path) {
+      try { return FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
+    },
+  };
+})();
