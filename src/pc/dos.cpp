@@ -163,6 +163,37 @@ int Dos::HostFile(std::uint16_t handle) const {
   return found == files_.end() ? -1 : found->second;
 }
 
+// The errno that stands for each DOS error where the host gave none (a
+// read-only file, an injected failure, a short write).
+static int UsualErrno(std::uint16_t error) {
+  switch (error) {
+    case kFileNotFound: return ENOENT;
+    case kPathNotFound: return ENOTDIR;
+    case kTooManyOpenFiles: return EMFILE;
+    case kAccessDenied: return EACCES;
+    case kInvalidHandle: return EBADF;
+    case kInsufficientMemory: return ENOMEM;
+    case kFileExists: return EEXIST;
+    case 101: return ENOSPC;
+    case kCriticalWriteProtected: return EROFS;
+    case kCriticalNotReady: return ENXIO;
+    default: return EIO;
+  }
+}
+
+void Dos::NoteFailure(const std::string& name, std::uint16_t error) {
+  if (error == 0) return;
+  const int host = errno;
+  const bool fromHost = host != 0 && (error == 101 ? host == ENOSPC || host == EDQUOT || host == EFBIG
+                                                   : ErrorFromErrno(host, lastSite_ == Site::Write) == error);
+  lastFailure_ = Failure{name, error, fromHost ? host : UsualErrno(error)};
+}
+
+std::string Dos::NameOf(std::uint16_t handle) const {
+  const auto found = names_.find(handle);
+  return found == names_.end() ? std::string() : found->second;
+}
+
 void Dos::LastCallSite(std::uint16_t& segment, std::uint16_t& offset) const {
   segment = called_ ? kCodeSegment : 0;
   offset = called_ ? kSiteOffset[static_cast<int>(lastSite_)] : 0;
@@ -171,12 +202,15 @@ void Dos::LastCallSite(std::uint16_t& segment, std::uint16_t& offset) const {
 std::uint16_t Dos::Open(const std::string& name, std::uint16_t& handle) {
   called_ = true;
   lastSite_ = Site::Open;
+  errno = 0;
   std::uint16_t error = 0;
   if (files_.size() >= kMaxOpenFiles) {
     error = kTooManyOpenFiles;
   } else {
     error = OpenForReading(name, handle);
   }
+  if (error == 0) names_[handle] = name;
+  NoteFailure(name, error);
   if (machine_.tracing()) machine_.Trace("dos open " + Printable(name) + " -> " + std::to_string(error));
   return error;
 }
@@ -213,6 +247,7 @@ std::uint16_t Dos::OpenForReading(const std::string& name, std::uint16_t& handle
 std::uint16_t Dos::Delete(const std::string& name) {
   called_ = true;
   lastSite_ = Site::Delete;
+  errno = 0;
   std::uint16_t error = InjectedFor(Service::Delete);
   struct stat status;
   if (error != 0) {
@@ -224,6 +259,7 @@ std::uint16_t Dos::Delete(const std::string& name) {
   } else if (::unlink(name.c_str()) != 0) {  // a link: the link goes
     error = ErrorFromErrno(errno, false);
   }
+  NoteFailure(name, error);
   if (machine_.tracing()) machine_.Trace("dos delete " + Printable(name) + " -> " + std::to_string(error));
   return error;
 }
@@ -231,6 +267,7 @@ std::uint16_t Dos::Delete(const std::string& name) {
 std::uint16_t Dos::Create(const std::string& name, std::uint16_t& handle) {
   called_ = true;
   lastSite_ = Site::Create;
+  errno = 0;
   std::uint16_t error = InjectedFor(Service::Create);
   if (error != 0) {
   } else if (files_.size() >= kMaxOpenFiles) {
@@ -238,6 +275,8 @@ std::uint16_t Dos::Create(const std::string& name, std::uint16_t& handle) {
   } else {
     error = CreateFile(name, handle);
   }
+  if (error == 0) names_[handle] = name;
+  NoteFailure(name, error);
   if (machine_.tracing()) machine_.Trace("dos create " + Printable(name) + " -> " + std::to_string(error));
   return error;
 }
@@ -281,6 +320,7 @@ std::uint16_t Dos::CreateFile(const std::string& name, std::uint16_t& handle) {
 std::uint16_t Dos::Write(std::uint16_t handle, const std::uint8_t* data, std::uint16_t count, std::uint16_t& written) {
   called_ = true;
   lastSite_ = Site::Write;
+  errno = 0;
   written = 0;
   std::uint16_t error = InjectedFor(Service::Write);
   const int fd = HostFile(handle);
@@ -310,6 +350,7 @@ std::uint16_t Dos::Write(std::uint16_t handle, const std::uint8_t* data, std::ui
     }
     if (error == 0) written = static_cast<std::uint16_t>(taken);
   }
+  NoteFailure(NameOf(handle), error != 0 ? error : written < count ? 101 : 0);
   if (machine_.tracing()) {
     machine_.Trace("dos write " + std::to_string(count) + " -> " +
                    (error ? "err " + std::to_string(error) : std::to_string(written)));
@@ -320,6 +361,7 @@ std::uint16_t Dos::Write(std::uint16_t handle, const std::uint8_t* data, std::ui
 std::uint16_t Dos::Close(std::uint16_t handle) {
   called_ = true;
   lastSite_ = Site::Close;
+  errno = 0;
   std::uint16_t error = InjectedFor(Service::Close);
   const int fd = HostFile(handle);
   if (error != 0) {
@@ -329,6 +371,8 @@ std::uint16_t Dos::Close(std::uint16_t handle) {
     files_.erase(handle);
     if (::close(fd) != 0 && errno != EINTR) error = ErrorFromErrno(errno, false);
   }
+  NoteFailure(NameOf(handle), error);
+  names_.erase(handle);
   if (machine_.tracing()) machine_.Trace("dos close -> " + std::to_string(error));
   return error;
 }

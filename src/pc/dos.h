@@ -28,6 +28,18 @@ class Dos {
   // Code location of the last file service call, for the run-time error line.
   void LastCallSite(std::uint16_t& segment, std::uint16_t& offset) const;
 
+  // The last file service that failed (or took fewer bytes than it was
+  // handed: error 101): the file's name, as given to open or create for a
+  // handle, and the host's reason as an errno value (the one that gave the
+  // error, or the usual one for it where the host gave none). Error 0: none
+  // has failed.
+  struct Failure {
+    std::string name;
+    std::uint16_t error = 0;
+    int hostErrno = 0;
+  };
+  const Failure& lastFailure() const { return lastFailure_; }
+
   // Standard output: traced as "stdout TEXT" and passed to the sink.
   void WriteStdout(const char* text, std::size_t length);
   void SetStdoutSink(std::function<void(const char*, std::size_t)> sink);
@@ -69,9 +81,14 @@ class Dos {
   std::uint16_t CreateFile(const std::string& name, std::uint16_t& handle);
   std::uint16_t AddFile(int fd);              // the DOS handle of a newly opened host file
   int HostFile(std::uint16_t handle) const;  // -1 when not open
+  // Keeps a failure of the service on `name` (none for error 0), with errno.
+  void NoteFailure(const std::string& name, std::uint16_t error);
+  std::string NameOf(std::uint16_t handle) const;
 
   Machine& machine_;
   std::map<std::uint16_t, int> files_;  // host file descriptor by DOS handle, from 5 up
+  std::map<std::uint16_t, std::string> names_;  // the file's name by DOS handle
+  Failure lastFailure_;
   std::map<Service, unsigned> calls_;
   std::vector<Injected> injected_;
   bool called_ = false;

@@ -347,9 +347,15 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
 }
 
 // A UTF-8 character as its key; an invalid byte is dropped, and so is the
-// start of a character whose rest never came.
+// start of a character whose rest never came. In a locale of one byte a
+// character, the byte is the locale's character.
 KeyDecoder::Step KeyDecoder::DecodeCharacter(const std::uint8_t* data, std::size_t size, bool final,
                                              std::size_t& used, std::vector<std::uint16_t>& keys) const {
+  if (!utf8_) {
+    used = 1;
+    if (typed_[data[0]] != 0) Put(CharacterWord(typed_[data[0]], 0), keys);
+    return Step::Done;
+  }
   std::uint32_t codePoint = 0;
   switch (pc::DecodeUtf8(data, size, used, codePoint)) {
     case pc::Utf8::Character:

@@ -9,6 +9,7 @@
 // tail until more bytes come or the caller's timer says none will.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,13 @@ constexpr std::uint16_t kCtrlBreakWord = 0x0000;
 
 class KeyDecoder {
  public:
+  // The keyboard sends a character set of one byte a character, not UTF-8:
+  // byte b (80h and up) is the character typed[b] (0 for none).
+  void UseSingleByteCharset(const std::array<std::uint32_t, 256>& typed) {
+    utf8_ = false;
+    typed_ = typed;
+  }
+
   // Decodes `size` bytes, appending every finished key to `keys`. Bytes that
   // may still become a longer key are held back.
   void Feed(const std::uint8_t* data, std::size_t size, std::vector<std::uint16_t>& keys);
@@ -55,6 +63,8 @@ class KeyDecoder {
   }
   void Run(bool final, std::vector<std::uint16_t>& keys);
 
+  bool utf8_ = true;
+  std::array<std::uint32_t, 256> typed_{};
   std::string held_;     // bytes not yet decoded
   bool inPaste_ = false;  // between the paste start and end marks
   bool pasteCr_ = false;  // the last pasted byte was CR (a following LF is the same line end)

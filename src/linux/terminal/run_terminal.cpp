@@ -2,10 +2,12 @@
 // emulated PC, shown in the terminal it was started from, on the real clock.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <cstring>
 #include <string>
 
 #include "linux/frontends.h"
@@ -23,9 +25,17 @@ int RunTerminal(const SessionOptions& options) {
     std::fprintf(stderr, "zenobra: --terminal needs a terminal on standard input and output\n");
     return 2;
   }
-  terminal::Tty tty(STDIN_FILENO, STDOUT_FILENO);
+  // The locale's character set is the terminal's.
+  std::setlocale(LC_CTYPE, "");
+  terminal::Capabilities capabilities;
+  std::string unusable;
+  if (!terminal::ReadCapabilities(STDOUT_FILENO, capabilities, unusable)) {
+    std::fprintf(stderr, "zenobra: %s\n", unusable.c_str());
+    return 2;
+  }
+  terminal::Tty tty(STDIN_FILENO, STDOUT_FILENO, capabilities);
   terminal::Signals signals;
-  terminal::TerminalFrontEnd frontEnd(tty, signals, terminal::ColourModeFrom(std::getenv("COLORTERM")));
+  terminal::TerminalFrontEnd frontEnd(tty, signals, capabilities);
   RealTimeHost host(frontEnd);
 
   std::unique_ptr<Session> session;
@@ -67,6 +77,13 @@ int RunTerminal(const SessionOptions& options) {
 
   std::fwrite(heldOutput.data(), 1, heldOutput.size(), stdout);
   std::fflush(stdout);
+  // Ctrl-Break is left on the screen as DOS leaves it, and a run-time
+  // error after a file service says which file and why.
+  if (frontEnd.breakTyped() && code == 255) std::fputs("^C\n", stderr);
+  const pc::Dos::Failure& failure = session->machine().dos().lastFailure();
+  if (failure.error != 0 && code == failure.error) {
+    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+  }
   if (!problem.empty()) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
   return code;
 }

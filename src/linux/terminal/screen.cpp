@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "pc/cp437.h"
 #include "pc/vga.h"
@@ -76,13 +77,6 @@ void ShownCells(const pc::Vga& vga, std::uint64_t frame, CellGrid& cells) {
   }
 }
 
-ColourMode ColourModeFrom(const char* colorterm) {
-  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourMode::TrueColour;
-  }
-  return ColourMode::Palette256;
-}
-
 std::uint8_t Nearest256(std::uint32_t rgb) {
   const int channel[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
                           static_cast<int>(rgb & 0xFF)};
@@ -111,6 +105,30 @@ std::uint8_t Nearest256(std::uint32_t rgb) {
   return static_cast<std::uint8_t>(greyDistance < cubeDistance ? 232 + grey : cubeIndex);
 }
 
+std::uint8_t NearestAnsi(std::uint32_t rgb, int count) {
+  static constexpr std::uint32_t kAnsi[16] = {
+      0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+      0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+  };
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < count; ++i) {
+    long distance = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const long d = static_cast<long>(rgb >> shift & 0xFF) - static_cast<long>(kAnsi[i] >> shift & 0xFF);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+ScreenEncoder::ScreenEncoder(Capabilities capabilities)
+    : capabilities_(std::move(capabilities)), mode_(capabilities_.colours) {}
+
 void ScreenEncoder::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
@@ -118,17 +136,35 @@ void ScreenEncoder::Resize(int columns, int rows) {
   requestShown_ = false;
 }
 
-std::uint32_t ScreenEncoder::ColourCode(std::uint32_t rgb) {
+std::uint32_t ScreenEncoder::ColourCode(std::uint32_t rgb, bool foreground) {
   if (mode_ == ColourMode::TrueColour) return rgb;
-  auto found = nearest_.find(rgb);
-  if (found != nearest_.end()) return found->second;
-  const std::uint8_t index = Nearest256(rgb);
-  nearest_.emplace(rgb, index);
+  if (mode_ == ColourMode::None) {
+    // Only how bright it is counts: reverse video shows the brighter one.
+    return (rgb >> 16 & 0xFF) * 3 + (rgb >> 8 & 0xFF) * 6 + (rgb & 0xFF);
+  }
+  auto& nearest = nearest_[foreground ? 1 : 0];
+  auto found = nearest.find(rgb);
+  if (found != nearest.end()) return found->second;
+  std::uint8_t index = 0;
+  switch (mode_) {
+    case ColourMode::Palette256: index = Nearest256(rgb); break;
+    case ColourMode::Palette16: index = NearestAnsi(rgb, 16); break;
+    default:  // Palette8: the bright foregrounds through bold
+      index = NearestAnsi(rgb, foreground && !capabilities_.bold.empty() ? 16 : 8);
+      break;
+  }
+  nearest.emplace(rgb, index);
   return index;
 }
 
 ScreenEncoder::Drawn ScreenEncoder::ToDrawn(const Cell& cell) {
-  Drawn drawn{cell.glyph, ColourCode(cell.foreground), ColourCode(cell.background)};
+  Drawn drawn{cell.glyph, ColourCode(cell.foreground, true), ColourCode(cell.background, false)};
+  if (mode_ == ColourMode::None) {
+    // One bit: reversed or not.
+    const bool reversed = drawn.background > drawn.foreground;
+    drawn.background = reversed ? 1 : 0;
+    drawn.foreground = 0;
+  }
   if (drawn.glyph == ' ') drawn.foreground = kAnyColour;
   return drawn;
 }
@@ -148,19 +184,83 @@ void ScreenEncoder::AppendColour(std::uint32_t code, bool foreground, std::strin
   }
 }
 
-void ScreenEncoder::AppendCell(const Drawn& cell, std::string& out) {
-  const bool background = cell.background != penBackground_;
-  const bool foreground = cell.foreground != kAnyColour && cell.foreground != penForeground_;
-  if (background || foreground) {
-    out += "\x1b[";
-    if (background) AppendColour(cell.background, false, out);
-    if (background && foreground) out += ';';
-    if (foreground) AppendColour(cell.foreground, true, out);
-    out += 'm';
-    if (background) penBackground_ = cell.background;
-    if (foreground) penForeground_ = cell.foreground;
+void ScreenEncoder::ResetPen(std::string& out) {
+  if (penLineDrawing_) out += capabilities_.endLineDrawing;
+  out += capabilities_.reset;
+  penForeground_ = penBackground_ = kUnknown;
+  penBold_ = false;
+  penLineDrawing_ = false;
+}
+
+void ScreenEncoder::AppendPen(const Drawn& cell, std::string& out) {
+  bool background = cell.background != penBackground_;
+  bool foreground = cell.foreground != kAnyColour && cell.foreground != penForeground_;
+  if (!background && !foreground) return;
+  switch (mode_) {
+    case ColourMode::TrueColour:
+    case ColourMode::Palette256:
+      out += "\x1b[";
+      if (background) AppendColour(cell.background, false, out);
+      if (background && foreground) out += ';';
+      if (foreground) AppendColour(cell.foreground, true, out);
+      out += 'm';
+      break;
+    case ColourMode::Palette16:
+      if (background) out += capabilities_.backgrounds[cell.background];
+      if (foreground) out += capabilities_.foregrounds[cell.foreground];
+      break;
+    case ColourMode::Palette8:
+      if (foreground && (cell.foreground >= 8) != penBold_) {
+        // Bold goes off only with everything else.
+        if (penBold_) {
+          ResetPen(out);
+          background = true;
+        } else {
+          out += capabilities_.bold;
+          penBold_ = true;
+        }
+      }
+      if (background) out += capabilities_.backgrounds[cell.background];
+      if (foreground) out += capabilities_.foregrounds[cell.foreground & 7];
+      break;
+    case ColourMode::None:
+      if (background) {
+        if (penBackground_ != kUnknown || cell.background != 0) ResetPen(out);
+        if (cell.background != 0) out += capabilities_.reverse;
+        background = true;
+      }
+      foreground = false;
+      break;
   }
-  pc::AppendUtf8(cell.glyph, out);
+  if (background) penBackground_ = cell.background;
+  if (foreground) penForeground_ = cell.foreground;
+}
+
+void ScreenEncoder::AppendGlyph(std::uint32_t glyph, std::string& out) {
+  if (capabilities_.glyphs.empty()) {
+    pc::AppendUtf8(glyph, out);
+    return;
+  }
+  const Glyph* found = nullptr;
+  if (glyph >= 0x80) {
+    const auto entry = capabilities_.glyphs.find(glyph);
+    if (entry != capabilities_.glyphs.end()) found = &entry->second;
+  }
+  const bool lineDrawing = found != nullptr && found->lineDrawing;
+  if (lineDrawing != penLineDrawing_) {
+    out += lineDrawing ? capabilities_.startLineDrawing : capabilities_.endLineDrawing;
+    penLineDrawing_ = lineDrawing;
+  }
+  if (found != nullptr) {
+    out += found->bytes;
+  } else {
+    out += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+}
+
+void ScreenEncoder::AppendCell(const Drawn& cell, std::string& out) {
+  AppendPen(cell, out);
+  AppendGlyph(cell.glyph, out);
   // After the terminal's last column the cursor waits to wrap: its place is
   // then not worth guessing.
   cursorColumn_ = cursorColumn_ + 1 < columns_ ? cursorColumn_ + 1 : -1;
@@ -168,7 +268,9 @@ void ScreenEncoder::AppendCell(const Drawn& cell, std::string& out) {
 
 void ScreenEncoder::MoveTo(int column, int row, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
+  if (!capabilities_.cursorAddress.empty()) {
+    out += CursorAddress(capabilities_.cursorAddress, row, column);
+  } else if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
     out += "\x1b[";
     if (column - cursorColumn_ > 1) AppendNumber(static_cast<unsigned>(column - cursorColumn_), out);
     out += 'C';
@@ -185,24 +287,45 @@ void ScreenEncoder::MoveTo(int column, int row, std::string& out) {
   cursorRow_ = row;
 }
 
+// The longest of the requests that fits the terminal's width, cut to it if
+// none does.
+void ScreenEncoder::AppendRequest(std::string& out) const {
+  std::string size;
+  AppendNumber(static_cast<unsigned>(columns_), size);
+  size += 'x';
+  AppendNumber(static_cast<unsigned>(rows_), size);
+  const std::string requests[] = {
+      "zenobra needs a terminal of 80x24 or more: please enlarge this one (now " + size + ").",
+      "zenobra needs 80x24 or more: please enlarge the terminal (now " + size + ").",
+      "Please enlarge the terminal to 80x24 (now " + size + ").",
+      "Enlarge to 80x24 (now " + size + ")",
+      "Enlarge to 80x24",
+  };
+  std::string request = requests[4];
+  for (const std::string& candidate : requests) {
+    if (columns_ <= 0 || candidate.size() <= static_cast<std::size_t>(columns_)) {
+      request = candidate;
+      break;
+    }
+  }
+  if (columns_ > 0 && request.size() > static_cast<std::size_t>(columns_)) request.resize(static_cast<std::size_t>(columns_));
+  out += request;
+}
+
 void ScreenEncoder::Frame(const CellGrid& cells, std::string& out) {
   constexpr char kBegin[] = "\x1b[?2026h";
   constexpr char kEnd[] = "\x1b[?2026l";
   if (!fits()) {
     if (requestShown_) return;
-    std::string request = "zenobra needs a terminal of 80x25 or more: please enlarge this one (now ";
-    AppendNumber(static_cast<unsigned>(columns_), request);
-    request += 'x';
-    AppendNumber(static_cast<unsigned>(rows_), request);
-    request += ").";
-    if (columns_ > 0 && request.size() > static_cast<std::size_t>(columns_)) request.resize(static_cast<std::size_t>(columns_));
     out += kBegin;
-    out += "\x1b[0m\x1b[2J\x1b[H";
-    out += request;
+    ResetPen(out);
+    out += capabilities_.clear;
+    cursorColumn_ = cursorRow_ = -1;
+    MoveTo(0, 0, out);
+    AppendRequest(out);
     out += kEnd;
     requestShown_ = true;
     redraw_ = true;
-    penForeground_ = penBackground_ = kUnknown;
     cursorColumn_ = cursorRow_ = -1;
     return;
   }
@@ -214,15 +337,16 @@ void ScreenEncoder::Frame(const CellGrid& cells, std::string& out) {
   out += kBegin;
   const std::size_t header = out.size();
   if (redraw_) {
-    out += "\x1b[0m\x1b[2J";
-    penForeground_ = penBackground_ = kUnknown;
+    ResetPen(out);
+    out += capabilities_.clear;
     cursorColumn_ = cursorRow_ = -1;
   }
+  const int shownRows = rows_ < kRows ? rows_ : kRows;
   const int left = (columns_ - kColumns) / 2;
-  const int top = (rows_ - kRows) / 2;
+  const int top = (rows_ - shownRows) / 2;
   // Rewriting a few unchanged cells is cheaper than moving past them.
   constexpr int kLongestGap = 3;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < shownRows; ++row) {
     const std::size_t base = static_cast<std::size_t>(row * kColumns);
     auto changed = [&](int column) { return redraw_ || next[base + column] != shown_[base + column]; };
     int column = 0;

@@ -28,6 +28,11 @@ timespec Timeout(nanoseconds wait) {
 TerminalFrontEnd::TerminalFrontEnd(Tty& tty, Signals& signals, ColourMode mode)
     : tty_(tty), signals_(signals), encoder_(mode) {}
 
+TerminalFrontEnd::TerminalFrontEnd(Tty& tty, Signals& signals, const Capabilities& capabilities)
+    : tty_(tty), signals_(signals), encoder_(capabilities) {
+  if (!capabilities.utf8Input) decoder_.UseSingleByteCharset(capabilities.typed);
+}
+
 void TerminalFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
   if (!sizeKnown_) FollowSize();
   for (;;) {
@@ -105,6 +110,7 @@ bool TerminalFrontEnd::Type(pc::Machine& machine) {
   for (const std::uint16_t word : keys_) {
     if (word == kCtrlBreakWord) {
       keyboard.CtrlBreak();
+      breakTyped_ = true;
       typed = true;
     } else {
       // A terminal tells no key releases: the key is taken as let go at
@@ -120,7 +126,10 @@ bool TerminalFrontEnd::TakeSignals(pc::Machine& machine) {
   const Signals::Noted noted = signals_.Take();
   if (noted.terminate) End(machine);
   if (noted.resize || noted.resumed) FollowSize();
-  if (noted.interrupt) machine.keyboard().CtrlBreak();
+  if (noted.interrupt) {
+    machine.keyboard().CtrlBreak();
+    breakTyped_ = true;
+  }
   return noted.interrupt;
 }
 

@@ -22,6 +22,8 @@ namespace zenobra::terminal {
 class TerminalFrontEnd final : public RealTimeFrontEnd {
  public:
   TerminalFrontEnd(Tty& tty, Signals& signals, ColourMode mode);
+  // A terminal with the colours, sequences and character set of `capabilities`.
+  TerminalFrontEnd(Tty& tty, Signals& signals, const Capabilities& capabilities);
 
   // Takes keys and signals, and writes what the terminal takes of the
   // frames, until `until` or the first key. SIGINT is Ctrl-Break; SIGTERM,
@@ -33,6 +35,8 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   void Finish(pc::Machine& machine) override;
 
   std::uint64_t bytesWritten() const { return bytesWritten_; }
+  // Ctrl-C (or SIGINT) has been given to the program as Ctrl-Break.
+  bool breakTyped() const { return breakTyped_; }
 
  private:
   // Each true when a key (or Ctrl-Break) reached the keyboard.
@@ -58,6 +62,7 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   std::string output_;          // an encoded frame on its way
   std::size_t outputSent_ = 0;
   std::uint64_t bytesWritten_ = 0;
+  bool breakTyped_ = false;
 };
 
 }  // namespace zenobra::terminal

@@ -16,11 +16,10 @@
 namespace zenobra::terminal {
 namespace {
 
-// Alternate screen, cursor hidden, bracketed paste on.
-constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?2004h";
-// An unfinished synchronized frame ended, colours reset, paste off, cursor
-// shown, primary screen back.
-constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?2004l\x1b[?25h\x1b[?1049l";
+// Besides the terminal's own sequences (alternate screen, cursor): bracketed
+// paste on, and off again after an unfinished synchronized frame is ended.
+constexpr char kEnterModes[] = "\x1b[?2004h";
+constexpr char kLeaveModes[] = "\x1b[?2026l\x1b[?2004l";
 
 // What the signal handlers need to put the terminal back. Written only
 // while no handler that reads it can run (before the handlers are
@@ -30,6 +29,12 @@ struct Saved {
   int output = -1;
   termios settings{};
   termios raw{};
+  // The sequences that take the terminal over and give it back, as fixed
+  // arrays a handler can read.
+  char enter[512] = {};
+  std::size_t enterLength = 0;
+  char leave[512] = {};
+  std::size_t leaveLength = 0;
   volatile sig_atomic_t active = 0;
 };
 Saved saved;
@@ -51,14 +56,19 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 void RestoreTerminal() {
   if (!saved.active) return;
   saved.active = 0;
-  WriteAll(saved.output, kLeaveSequence, sizeof kLeaveSequence - 1);
+  WriteAll(saved.output, saved.leave, saved.leaveLength);
   tcsetattr(saved.input, TCSAFLUSH, &saved.settings);
 }
 
 void ReenterTerminal() {
   tcsetattr(saved.input, TCSAFLUSH, &saved.raw);
-  WriteAll(saved.output, kEnterSequence, sizeof kEnterSequence - 1);
+  WriteAll(saved.output, saved.enter, saved.enterLength);
   saved.active = 1;
+}
+
+void Keep(const std::string& sequence, char (&into)[512], std::size_t& length) {
+  length = sequence.size() < sizeof into ? sequence.size() : 0;  // none longer comes from terminfo
+  std::memcpy(into, sequence.data(), length);
 }
 
 void RestoreAtExit() { RestoreTerminal(); }
@@ -129,6 +139,10 @@ struct sigaction previousPipe;
 
 }  // namespace
 
+Tty::Tty(int inputFd, int outputFd, const Capabilities& capabilities)
+    : input_(inputFd), output_(outputFd), enter_(capabilities.enter + kEnterModes),
+      leave_(kLeaveModes + capabilities.leave) {}
+
 bool Tty::Enter(std::string& error) {
   if (saved.active) return true;
   termios settings{};
@@ -149,6 +163,8 @@ bool Tty::Enter(std::string& error) {
   saved.output = output_;
   saved.settings = settings;
   saved.raw = raw;
+  Keep(enter_, saved.enter, saved.enterLength);
+  Keep(leave_, saved.leave, saved.leaveLength);
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(RestoreAtExit);
@@ -158,7 +174,7 @@ bool Tty::Enter(std::string& error) {
     error = std::string("cannot set raw mode: ") + std::strerror(errno);
     return false;
   }
-  WriteAll(output_, kEnterSequence, sizeof kEnterSequence - 1);
+  WriteAll(output_, saved.enter, saved.enterLength);
   saved.active = 1;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", output_);

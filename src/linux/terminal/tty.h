@@ -3,7 +3,8 @@
 //
 // Every way out must leave the terminal as it was found: the primary screen,
 // the cursor shown, colours reset, bracketed paste off and the saved
-// terminal settings (cooked mode). Leave does it on ordinary ways out; the
+// terminal settings (cooked mode), through the sequences of the terminal's
+// entry. Leave does it on ordinary ways out; the
 // handlers of the crash signals do the same with write and tcsetattr only,
 // then let the signal take its default course.
 #pragma once
@@ -12,11 +13,15 @@
 #include <cstdint>
 #include <string>
 
+#include "linux/terminal/capabilities.h"
+
 namespace zenobra::terminal {
 
 class Tty {
  public:
-  Tty(int inputFd, int outputFd) : input_(inputFd), output_(outputFd) {}
+  // The terminal's sequences from `capabilities` (an xterm's by default).
+  Tty(int inputFd, int outputFd, const Capabilities& capabilities);
+  Tty(int inputFd, int outputFd) : Tty(inputFd, outputFd, XtermCapabilities(ColourMode::Palette256)) {}
   ~Tty() { Leave(); }
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -50,6 +55,8 @@ class Tty {
  private:
   int input_;
   int output_;
+  std::string enter_;
+  std::string leave_;
   // The terminal opened once more, for writes that never wait: a file
   // description of its own, so that the O_NONBLOCK it carries is not seen
   // by the shell, which shares standard output's. -1 while not entered or
