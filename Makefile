@@ -111,3 +111,4 @@ clean:
 	rm -rf $(BUILD)
 
 -include dos.mk
+-include fuzz.mk
