@@ -21,7 +21,7 @@ PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb 
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
-        check-freestanding bench clean web run-web
+        check-freestanding bench clean web run-web test-web
 
 all: build
 
@@ -85,6 +85,7 @@ check-freestanding:
 test: build check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
+	$(MAKE) --no-print-directory test-web
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
@@ -106,6 +107,11 @@ web: deps
 run-web: web
 	@echo "ZENOBRA: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+
+# The page in Debian's Chromium, driven by puppeteer-core (tests/web/package.json).
+test-web: web build-zenobra
+	cd tests/web && npm ci --no-audit --no-fund --silent
+	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
 
 clean:
 	rm -rf $(BUILD)

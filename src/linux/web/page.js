@@ -211,6 +211,7 @@
     if (keyTest) {
       Module._zenobra_key_test();
       prompt.hidden = true;
+      state.resetKeys = () => Module._zenobra_key_test();
       state.keyWords = () => {
         const words = [];
         for (let word; (word = Module._zenobra_key_test_word()) >= 0;) words.push(word);

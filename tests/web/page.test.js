@@ -1,0 +1,278 @@
+// The web page in Debian's Chromium (headless), driven by puppeteer-core:
+// its pictures, files and keys against the headless runner's.
+//
+//   ZENOBRA_WEB=build/web ZENOBRA_RUNNER=build/zenobra node --test tests/web/
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const {execFileSync, spawnSync} = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const web = process.env.ZENOBRA_WEB || path.join(__dirname, '../../build/web');
+const runner = process.env.ZENOBRA_RUNNER || path.join(__dirname, '../../build/zenobra');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// The graphics artist's form: 16 fields, accented letters in the first two.
+const kGfxAnswers = ['Zoë Ångström', 'Çédille', '23', 'Rue Ñandú 5', 'Málaga', 'ESPAÑA', '+34 555',
+                     'zoe@example.org', 'Deluxe Paint', 'pixels', 'Amiga 500', '2', 'yes', '', 'Ü', 'ßye'];
+const kGfxScript = '<down><down><enter>' + kGfxAnswers.map((answer) => answer + '<enter>').join('') + '<enter><esc>';
+
+let server;
+let origin;
+let browser;
+
+const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
+    const file = path.join(web, path.normalize(name));
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, {'content-type': kTypes[path.extname(file)] || 'application/octet-stream'});
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: ['--no-sandbox']});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A page of its own (its own IndexedDB), its errors failing the test.
+async function openPage(query = '') {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(origin + '/' + query);
+  await page.waitForFunction(() => window.zenobra && window.zenobra.phase !== 'loading');
+  return page;
+}
+
+async function ended(page) {
+  await page.waitForFunction(() => window.zenobra.phase === 'ended', {timeout: 60000});
+  assert.deepEqual(page.errors, []);
+  return page.evaluate(() => ({exitCode: zenobra.exitCode, output: zenobra.output, problem: zenobra.problem}));
+}
+
+function temporaryDirectory() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'zenobra-web-'));
+}
+
+// The headless runner in `directory`: its exit status and standard output.
+function headless(directory, args) {
+  const run = spawnSync(runner, ['--headless', ...args], {cwd: directory, encoding: 'latin1'});
+  return {status: run.status, output: run.stdout};
+}
+
+// The number of pixels in which two PNG files differ (ImageMagick).
+function differingPixels(a, b) {
+  const run = spawnSync('compare', ['-metric', 'AE', a, b, 'null:'], {encoding: 'utf8'});
+  return Number(run.stderr.trim().split(/\s/)[0]);
+}
+
+// One key as the browser reports it: KeyboardEvent code and key, with the
+// modifiers held (CDP's bits: Alt 1, Ctrl 2, Meta 4, Shift 8).
+async function press(cdp, code, key, modifiers = 0, type = 'both') {
+  const text = [...key].length === 1 && !(modifiers & 3) ? key : undefined;
+  if (type !== 'up') await cdp.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', code, key, text, modifiers});
+  if (type !== 'down') await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', code, key, modifiers});
+}
+
+// The KeyboardEvent code of the US key that types `character`, where one does.
+function codeOf(character) {
+  if (/^[a-z]$/i.test(character)) return 'Key' + character.toUpperCase();
+  if (/^[0-9]$/.test(character)) return 'Digit' + character;
+  return {' ': 'Space', '@': 'Digit2', '.': 'Period', '+': 'Equal', '-': 'Minus'}[character] || 'KeyE';
+}
+
+test('the canvas at chosen frames equals the headless runner\'s --snap', async () => {
+  // Frames of one session: the title sliding in and in place, the form
+  // sliding in and filled in, the flash back to the title, the fade out.
+  const frames = {titleSliding: 25, title: 60, formSliding: 85, formFilled: 125, flash: 160, fadingOut: 450};
+  const keys = '<wait:60>' + kGfxScript.replace('<enter><esc>', '<wait:20><enter><wait:200><esc>');
+  const directory = temporaryDirectory();
+  const snaps = Object.values(frames).flatMap((frame) => ['--snap', `${frame}:${frame}.png`]);
+  assert.equal(headless(directory, ['--keys', keys, ...snaps]).status, 0);
+
+  const page = await openPage('?clock=virtual&snap=' + Object.values(frames).join(',') + '&keys=' +
+                              encodeURIComponent(keys));
+  assert.equal((await ended(page)).exitCode, 0);
+  const snapshots = await page.evaluate(() => zenobra.snapshots);
+  for (const [name, frame] of Object.entries(frames)) {
+    assert.ok(snapshots[frame], `the page kept frame ${frame} (${name})`);
+    const file = path.join(directory, `page-${frame}.png`);
+    fs.writeFileSync(file, Buffer.from(snapshots[frame].split(',')[1], 'base64'));
+    assert.equal(differingPixels(path.join(directory, `${frame}.png`), file), 0, `frame ${frame} (${name})`);
+  }
+  await page.browserContext().close();
+});
+
+test('a form typed with real keys on the real clock leaves the headless runner\'s file, kept over a reload',
+     async () => {
+  const directory = temporaryDirectory();
+  assert.equal(headless(directory, ['--keys', kGfxScript]).status, 0);
+  const expected = fs.readFileSync(path.join(directory, 'gfx.app'));
+
+  const page = await openPage();
+  const cdp = await page.createCDPSession();
+  let typed = 0;
+  // Each key when the program waits for one, as a person would type.
+  async function key(code, keyName) {
+    await page.waitForFunction((n) => zenobra.idle !== null && zenobra.idle.typed >= n, {timeout: 30000}, typed);
+    await press(cdp, code, keyName);
+    typed += 1;
+  }
+  await page.click('#canvas');
+  await key('ArrowDown', 'ArrowDown');
+  await key('ArrowDown', 'ArrowDown');
+  await key('Enter', 'Enter');
+  for (const answer of kGfxAnswers) {
+    for (const character of answer) await key(codeOf(character), character);
+    await key('Enter', 'Enter');
+  }
+  await key('Enter', 'Enter');
+  await key('Escape', 'Escape');
+  assert.equal((await ended(page)).exitCode, 0);
+
+  // The download link gives the bytes as written.
+  const link = async () => page.evaluate(async () => {
+    const anchor = [...document.querySelectorAll('#file-list a')].find((a) => a.download === 'gfx.app');
+    return anchor ? Array.from(new Uint8Array(await (await fetch(anchor.href)).arrayBuffer())) : null;
+  });
+  assert.deepEqual(Buffer.from(await link()), expected);
+  await page.reload();
+  await page.waitForFunction(() => window.zenobra && window.zenobra.phase === 'ready');
+  assert.deepEqual(Buffer.from(await link()), expected);
+  await page.browserContext().close();
+});
+
+test('on the real clock the title slides in over the headless runner\'s frames', async (t) => {
+  const kSlideEnd = 52;  // the title slides in over frames 1 to 52, then the menu waits
+  const directory = temporaryDirectory();
+  assert.equal(headless(directory, ['--keys', '<wait:100><esc>', '--trace', 'trace.txt']).status, 0);
+  const upToSlideEnd = (lines) => lines.filter((line) => line && Number(line.split(' ')[0]) <= kSlideEnd);
+  const expected = upToSlideEnd(fs.readFileSync(path.join(directory, 'trace.txt'), 'latin1').split('\n'));
+
+  const page = await openPage('?trace=1');
+  const cdp = await page.createCDPSession();
+  await page.click('#canvas');
+  await page.waitForFunction(() => zenobra.idle !== null, {timeout: 30000});
+  await press(cdp, 'Escape', 'Escape');
+  assert.equal((await ended(page)).exitCode, 0);
+  const run = await page.evaluate(() => ({trace: zenobra.trace, presented: zenobra.presented, drawn: zenobra.drawn}));
+  assert.deepEqual(upToSlideEnd(run.trace), expected);
+  // Frames go to the page in order; the page draws some of them.
+  const presented = run.presented.slice(1);  // after the screen shown before the start
+  assert.ok(presented.every((frame, i) => i === 0 || frame >= presented[i - 1]), 'frames in order');
+  assert.ok(run.drawn.every((frame) => run.presented.includes(frame)));
+  const inSlide = (frames) => frames.filter((frame) => frame >= 1 && frame <= kSlideEnd).length;
+  t.diagnostic(`title slide: ${inSlide(presented)} of ${kSlideEnd} frames presented, ${inSlide(run.drawn)} drawn`);
+  await page.browserContext().close();
+});
+
+// The window's cases (tests/window/pc_keyboard_test.cpp) as the browser
+// reports the same keys: the same key words, the same port 60h.
+const kKeyCases = [
+  {name: 'letter', keys: [['KeyA', 'a']], words: [0x1E61], port: 0x9E},
+  {name: 'capital', keys: [['KeyA', 'A', 8, 'down']], words: [0x1E41], port: 0x1E},
+  {name: 'digit row', keys: [['Digit0', '0']], words: [0x0B30], port: 0x8B},
+  {name: 'space', keys: [['Space', ' ']], words: [0x3920], port: 0xB9},
+  {name: 'accented letter', keys: [['KeyE', 'é', 0, 'down']], words: [0x1282], port: 0x12},
+  {name: 'pound sign', keys: [['Digit3', '£', 8, 'down']], words: [0x049C], port: 0x04},
+  {name: 'no code page 437 form', keys: [['KeyE', '€', 0, 'down']], words: [], port: 0x12},
+  {name: 'enter', keys: [['Enter', 'Enter']], words: [0x1C0D], port: 0x9C},
+  {name: 'keypad enter', keys: [['NumpadEnter', 'Enter', 0, 'down']], words: [0x1C0D], port: 0x1C},
+  {name: 'esc', keys: [['Escape', 'Escape', 0, 'down']], words: [0x011B], port: 0x01},
+  {name: 'backspace', keys: [['Backspace', 'Backspace', 0, 'down']], words: [0x0E08], port: 0x0E},
+  {name: 'tab', keys: [['Tab', 'Tab', 0, 'down']], words: [0x0F09], port: 0x0F},
+  {name: 'shift-tab', keys: [['ShiftLeft', 'Shift', 8, 'down'], ['Tab', 'Tab', 8, 'down']], words: [0x0F00], port: 0x0F},
+  {name: 'ctrl-h', keys: [['ControlLeft', 'Control', 2, 'down'], ['KeyH', 'h', 2, 'down']], words: [0x2308], port: 0x23},
+  {name: 'ctrl-m', keys: [['KeyM', 'm', 2, 'down']], words: [0x320D], port: 0x32},
+  {name: 'ctrl-a', keys: [['KeyA', 'a', 2, 'down']], words: [0x1E01], port: 0x1E},
+  {name: 'ctrl-z on a layout\'s key', keys: [['KeyW', 'z', 2, 'down']], words: [0x111A], port: 0x11},
+  {name: 'ctrl-[', keys: [['BracketLeft', '[', 2, 'down']], words: [0x1A1B], port: 0x1A},
+  {name: 'ctrl-shift-a', keys: [['KeyA', 'A', 10, 'down']], words: [0x1E01], port: 0x1E},
+  {name: 'alt-x', keys: [['KeyX', 'x', 1, 'down']], words: [0x2D00], port: 0x2D},
+  {name: 'alt-f10', keys: [['F10', 'F10', 1, 'down']], words: [0x7100], port: 0x44},
+  {name: 'ctrl-up', keys: [['ArrowUp', 'ArrowUp', 2, 'down']], words: [0x8D00], port: 0x48},
+  {name: 'up', keys: [['ArrowUp', 'ArrowUp']], words: [0x4800], port: 0xC8},
+  {name: 'down', keys: [['ArrowDown', 'ArrowDown', 0, 'down']], words: [0x5000], port: 0x50},
+  {name: 'home', keys: [['Home', 'Home', 0, 'down']], words: [0x4700], port: 0x47},
+  {name: 'page down', keys: [['PageDown', 'PageDown', 0, 'down']], words: [0x5100], port: 0x51},
+  {name: 'delete', keys: [['Delete', 'Delete', 0, 'down']], words: [0x5300], port: 0x53},
+  {name: 'F1', keys: [['F1', 'F1', 0, 'down']], words: [0x3B00], port: 0x3B},
+  {name: 'F10', keys: [['F10', 'F10', 0, 'down']], words: [0x4400], port: 0x44},
+  {name: 'shifted cursor key', keys: [['ArrowUp', 'ArrowUp', 8, 'down']], words: [0x4800], port: 0x48},
+  {name: 'keypad up', keys: [['Numpad8', 'ArrowUp', 0, 'down']], words: [0x4800], port: 0x48},
+  {name: 'keypad 5 without num lock', keys: [['Numpad5', 'Clear', 0, 'down']], words: [0x4C00], port: 0x4C},
+  {name: 'shift gives keypad digits', keys: [['Numpad8', '8', 8, 'down']], words: [0x4838], port: 0x48},
+  {name: 'alt 65',
+   keys: [['AltLeft', 'Alt', 1, 'down'], ['Numpad6', 'ArrowRight', 1], ['Numpad5', 'Clear', 1], ['AltLeft', 'Alt', 0, 'up']],
+   words: [0x0041], port: 0xB8},
+  {name: 'alt 256 types nothing',
+   keys: [['Numpad2', 'ArrowDown', 1, 'down'], ['Numpad5', 'Clear', 1, 'down'], ['Numpad6', 'ArrowRight', 1, 'down'],
+          ['AltLeft', 'Alt', 0, 'up']],
+   words: [], port: 0xB8},
+  {name: 'shift', keys: [['ShiftLeft', 'Shift', 8, 'down']], words: [], port: 0x2A},
+  {name: 'caps lock released', keys: [['CapsLock', 'CapsLock']], words: [], port: 0xBA},
+  {name: 'ctrl-pause is ctrl-break', keys: [['Pause', 'Cancel', 2, 'down']], words: [0x0000], port: 0x9C},
+];
+
+test('keys with Shift, Ctrl and Alt give the key words the window gives', async () => {
+  const page = await openPage('?keytest');
+  const cdp = await page.createCDPSession();
+  const hex = (words) => words.map((word) => word.toString(16).toUpperCase().padStart(4, '0')).join(' ');
+  for (const c of kKeyCases) {
+    await page.evaluate(() => zenobra.resetKeys());  // a keyboard of its own, no key held
+    for (const [code, key, modifiers, type] of c.keys) await press(cdp, code, key, modifiers || 0, type || 'both');
+    const got = await page.evaluate(() => zenobra.keyWords());
+    assert.equal(hex(got.words), hex(c.words), c.name);
+    assert.equal(got.port.toString(16), c.port.toString(16), c.name + ': port 60h');
+  }
+  assert.deepEqual(page.errors, []);
+  await page.browserContext().close();
+});
+
+test('the Ctrl-Break button ends the program with 255 and offers to start again', async () => {
+  const page = await openPage();
+  await page.click('#canvas');
+  await page.waitForFunction(() => zenobra.idle !== null, {timeout: 30000});  // the menu waits for a key
+  await page.click('#break');
+  const result = await ended(page);
+  assert.equal(result.exitCode, 255);
+  assert.ok(await page.$eval('#ending', (ending) => !ending.hidden && ending.textContent.includes('exit code 255')));
+  assert.ok(await page.$eval('#again', (button) => button.offsetParent !== null));
+  await page.browserContext().close();
+});
+
+test('storage the browser refuses fails the write as a full disk, with the runtime error line', async () => {
+  const directory = temporaryDirectory();
+  const expected = headless(directory, ['--keys', '<wait:60>' + kGfxScript, '--fail', 'write:101']);
+  assert.equal(expected.status, 101);
+
+  const page = await openPage();  // the page's database exists; then the origin's quota is used up
+  const cdp = await page.createCDPSession();
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
+  await page.goto(origin + '/?clock=virtual&keys=' + encodeURIComponent('<wait:60>' + kGfxScript));
+  const result = await ended(page);
+  assert.equal(result.exitCode, 101);
+  assert.equal(result.output, expected.output);
+  assert.ok(await page.$eval('#ending-text', (text, line) => text.textContent.includes(line), expected.output.trim()));
+  await page.browserContext().close();
+});
