@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 extern "C" {
@@ -107,21 +108,51 @@ void PtyTerminal::Interpret(const char* bytes, std::size_t length, Clock::time_p
   std::size_t fed = 0;  // of `bytes`
   for (std::size_t at = window.find(kFrameEnd); at != std::string::npos; at = window.find(kFrameEnd, at + 1)) {
     const std::size_t end = at + kMarkLength - fresh;
-    vterm_input_write(vterm_, bytes + fed, end - fed);
+    Feed(bytes + fed, end - fed);
     fed = end;
     lastFrame_ = ScreenLocked();
     ++framesEnded_;
   }
-  vterm_input_write(vterm_, bytes + fed, length - fed);
+  Feed(bytes + fed, length - fed);
   for (std::size_t at = window.find(kFrameBegin); at != std::string::npos; at = window.find(kFrameBegin, at + 1)) {
     frameBegins_.push_back(when);
   }
   tail_ = window.substr(window.size() - std::min(window.size(), kMarkLength - 1));
 }
 
+// libvterm (0.1.4) can show a UTF-8 character whose bytes come in two
+// writes as bad characters (after text in the first write): a character
+// that a read cut in two waits for its rest.
+void PtyTerminal::Feed(const char* bytes, std::size_t length) {
+  std::string text = heldUtf8_ + std::string(bytes, length);
+  heldUtf8_.clear();
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (needed > back) {
+      heldUtf8_ = text.substr(text.size() - back);
+      text.resize(text.size() - back);
+    }
+    break;
+  }
+  vterm_input_write(vterm_, text.data(), text.size());
+}
+
 void PtyTerminal::Type(const std::string& bytes) {
-  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("writing to the pty failed");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The program has not read what came before: wait until it does.
+    pollfd out{master_, POLLOUT, 0};
+    if ((n < 0 && errno != EAGAIN) || poll(&out, 1, static_cast<int>(kTerminalPatience.count())) <= 0) {
+      throw std::runtime_error("the program took nothing typed at the pty");
+    }
   }
 }
 

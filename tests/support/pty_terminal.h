@@ -59,7 +59,9 @@ class PtyTerminal {
 
   // The program's end of the terminal (the pty's slave side).
   int fd() const { return slave_; }
-  // Sends `bytes` as the terminal's keyboard would.
+  // Sends `bytes` as the terminal's keyboard would, waiting while the pty
+  // holds as much as it takes (for a flood or a long paste); throws when the
+  // program takes nothing for a long while.
   void Type(const std::string& bytes);
   // The terminal goes away, as when its window is closed.
   void HangUp();
@@ -97,6 +99,7 @@ class PtyTerminal {
  private:
   void Read();
   void Interpret(const char* bytes, std::size_t length, Clock::time_point when);
+  void Feed(const char* bytes, std::size_t length);  // to the emulator
   CellView CellLocked(int column, int row) const;
   Screen ScreenLocked() const;
   // Waits for `done` under the lock; true unless the bound passed first.
@@ -111,6 +114,7 @@ class PtyTerminal {
   std::condition_variable arrived_;
   std::string received_;  // not yet taken
   std::string tail_;      // the last bytes read, for marks split between reads
+  std::string heldUtf8_;  // the start of a character whose rest has not come
   Screen lastFrame_;
   std::size_t framesEnded_ = 0;
   std::vector<Clock::time_point> frameBegins_;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "pc/bios.h"
 #include "pc/vga.h"
@@ -31,6 +32,16 @@ struct HostRig : ::testing::Test {
     for (int frame = 0; frame < 140; ++frame) {
       if (done()) return true;
       host.KeyboardIdle(machine);
+    }
+    return done();
+  }
+
+  // Lets frames pass as a slide or a fade does, taking no key, until `done`
+  // holds; at most the terminal's patience.
+  bool BusyUntil(const std::function<bool()>& done) {
+    for (auto end = PtyTerminal::Clock::now() + kTerminalPatience; PtyTerminal::Clock::now() < end;) {
+      if (done()) return true;
+      machine.Spend(pc::kDotsPerFrame);
     }
     return done();
   }
@@ -67,6 +78,25 @@ TEST_F(HostRig, CtrlCAndSigintAreCtrlBreak) {
   keyboard.ClearBreak();
   raise(SIGINT);
   ASSERT_TRUE(IdleUntil([&] { return keyboard.breakPending(); }));
+}
+
+// Keys streaming in while the program takes none: the keyboard keeps at
+// most its bound, and a Ctrl-C behind the flood still reaches it.
+TEST_F(HostRig, FloodStopsAtTheQueuesBoundAndCtrlCGetsThrough) {
+  constexpr std::size_t kBound = pc::Keyboard::kLongestQueue;
+  pc::Keyboard& keyboard = machine.keyboard();
+  keyboard.ArmBreak();
+  std::thread typist([&] {
+    pty.Type(std::string(kBound + kBound / 4, 'a'));
+    pty.Type("\x03");
+  });
+  const bool broke = BusyUntil([&] { return keyboard.breakPending(); });
+  typist.join();
+  ASSERT_TRUE(broke);
+  // Ctrl-Break emptied the BIOS's 15 keys and put its zero word first.
+  EXPECT_LE(keyboard.waiting(), kBound);
+  EXPECT_GE(keyboard.waiting(), kBound - 15) << "the flood did not fill the queue";
+  EXPECT_EQ(keyboard.TakeKeyWord(), 0x0000);
 }
 
 TEST_F(HostRig, SigtermAndSighupEndTheRunWithExitCode255) {

@@ -250,17 +250,31 @@ TEST_F(WindowSession, KeysGiveThePcKeyboardsBytes) {
 // The key that started the program is still down when the window opens: the
 // start-up waits for it to come up before the title slides in.
 TEST_F(WindowSession, HeldStartingKeyHoldsTheStartUp) {
-  const session::Picture title = Snap("<wait:90><esc>", 80);
-  const session::Picture dosScreen = Snap("<wait:90><esc>", 0);
+  // What DOS left on the screen: blanks in grey, where the cursor blinks,
+  // 8 frames lit and 8 dark, while the start-up waits.
+  std::string dosScreen;
+  while (dosScreen.size() < 65536) dosScreen += " \x07";
+  session::WriteFile(Path("vram.bin"), dosScreen);
+  auto snap = [&](const std::string& keys, unsigned long frame) {
+    session::SessionSetup setup;
+    setup.keys = keys;
+    setup.options = {"--vram", "vram.bin", "--snap", std::to_string(frame) + ":snap.png"};
+    setup.prepare = [&](const std::string& directory) { session::WriteFile(directory + "/vram.bin", dosScreen); };
+    return session::RunSession(setup).Snapshot("snap.png");
+  };
+  const session::Picture title = snap("<wait:90><esc>", 80);
+  const session::Picture cursor[2] = {snap("<held:100><esc>", 0), snap("<held:100><esc>", 8)};  // lit, dark
   ASSERT_EQ(Xdotool({"keydown", "Return"}).status, 0);
-  StartWindow();
-  std::this_thread::sleep_for(milliseconds(1500));
-  EXPECT_EQ(WaitForPicture(dosScreen), "") << "the title came while the key was held";
+  StartWindow({"--scale", "1", "--vram", "vram.bin"});
+  // Six blinks of the cursor seen: forty frames and more on the DOS screen.
+  for (int change = 0; change <= 6; ++change) {
+    ASSERT_EQ(WaitForPicture(cursor[change % 2]), "") << "the title came while the key was held";
+  }
   ASSERT_EQ(Xdotool({"keyup", "Return"}).status, 0);
   EXPECT_EQ(WaitForPicture(title), "");
   Keys({"Escape"});
   ASSERT_EQ(WindowExit(), 0);
-  // Nothing but retraces until the key came up, a second and more later.
+  // Nothing but retraces until the key came up.
   const session::Trace trace = WindowTrace();
   for (const session::Event& event : trace.events) {
     if (event.text == "retrace") continue;
