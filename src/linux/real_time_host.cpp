@@ -93,6 +93,7 @@ void RealTimeHost::Finish(pc::Machine& machine) {
 
 void RealTimeHost::KeyboardIdle(pc::Machine& machine) {
   if (!started_) Start(machine);
+  frontEnd_.KeyboardWaits(machine);
   const pc::Dots next = machine.nextEventTime();
   const WallTime until = WallTimeOf(next);
   const pc::Keyboard& keyboard = machine.keyboard();

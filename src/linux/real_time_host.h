@@ -49,6 +49,10 @@ class RealTimeFrontEnd {
   // The run ends: the frame presented last is shown whole, waiting for the
   // display if it must (for a while, not forever).
   virtual void Finish(pc::Machine& machine) { (void)machine; }
+
+  // The BIOS waits for a key (the program is at rest), before input is
+  // looked for.
+  virtual void KeyboardWaits(pc::Machine& machine) { (void)machine; }
 };
 
 class RealTimeHost final : public pc::Host {

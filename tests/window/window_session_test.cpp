@@ -349,6 +349,60 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
   }
 }
 
+// Alt+Enter and F11 fill the screen and give the window back, and the
+// program never sees them: the only key it reads is the Esc that ends it.
+// Fullscreen is the window manager's to give: a small one (JWM, with no
+// panel) runs on the display.
+TEST_F(WindowSession, FullscreenKeysToggleTheWholeScreenAndTypeNothing) {
+  session::WriteFile(Path("jwmrc"), "<?xml version=\"1.0\"?><JWM></JWM>\n");
+  Process manager({"jwm", "-f", Path("jwmrc")}, OnDisplay(directory_.path(), xvfb_->display()));
+  auto size = [&] {
+    const std::string geometry = Xdotool({"getwindowgeometry", windowId_}).out;
+    const std::size_t at = geometry.find("Geometry: ");
+    return at == std::string::npos ? geometry : geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+  };
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return size() == "720x400"; }, kStartBound)) << size();
+  for (const char* key : {"alt+Return", "F11", "alt+KP_Enter"}) {
+    Keys({key});
+    EXPECT_TRUE(WaitFor([&] { return size() == "1920x1200"; }, kStartBound)) << key << ": " << size();
+    Keys({key});
+    EXPECT_TRUE(WaitFor([&] { return size() == "720x400"; }, kStartBound)) << key << ": " << size();
+  }
+  Keys({"Escape"});
+  EXPECT_EQ(WindowExit(), 0);
+  EXPECT_EQ(HexBytes(WindowTrace().KeyBytes()), " 1B");
+}
+
+// The window's icon is a picture (_NET_WM_ICON), set once the title waits.
+TEST_F(WindowSession, WindowHasAnIcon) {
+  StartWindow();
+  std::string icon;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        icon = RunProcess({"xprop", "-id", windowId_, "_NET_WM_ICON"}, OnDisplay(directory_.path(), xvfb_->display()),
+                          kStartBound).out;
+        return icon.find("Icon (48 x 48)") != std::string::npos;
+      },
+      kStartBound))
+      << icon;
+  Keys({"Escape"});
+  EXPECT_EQ(WindowExit(), 0);
+}
+
+// A scale larger than the screen takes is cut to the largest that fits
+// (2 on Xvfb's 1920x1200), with one line saying so.
+TEST_F(WindowSession, ScaleTooLargeForTheScreenIsCutToFit) {
+  StartWindow({"--scale", "4"});
+  EXPECT_TRUE(WaitFor(
+      [&] { return Xdotool({"getwindowgeometry", windowId_}).out.find("Geometry: 1440x800") != std::string::npos; },
+      kStartBound))
+      << Xdotool({"getwindowgeometry", windowId_}).out;
+  Keys({"Escape"});
+  EXPECT_EQ(WindowExit(), 0);
+  EXPECT_EQ(ReadFile(Path("stderr.txt")), "zenobra: --scale 4 does not fit the screen: 2\n");
+}
+
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
   const TempDirectory directory{"window"};
   for (const char* display : {"", ":9999"}) {

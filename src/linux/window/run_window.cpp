@@ -15,6 +15,7 @@
 #include "linux/session.h"
 #include "linux/real_time_host.h"
 #include "linux/window/window_front_end.h"
+#include "pc/dos.h"
 #include "pc/vga.h"
 
 namespace zenobra {
@@ -115,10 +116,19 @@ int RunWindow(const SessionOptions& options, int scale) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (scale <= 0) scale = FittingScale();
+  // A scale too large for the screen is cut to the largest that fits.
+  const int fitting = FittingScale();
+  if (scale > fitting) {
+    std::fprintf(stderr, "zenobra: --scale %d does not fit the screen: %d\n", scale, fitting);
+    scale = fitting;
+  }
+  if (scale <= 0) scale = fitting;
+  // The scale is in the desktop's points; on a HiDPI screen the drawable
+  // has more pixels than that, and the picture takes the largest whole
+  // scale of them that fits.
   Owned<SDL_Window, SDL_DestroyWindow> window{
       SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
-                       pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE)};
+                       pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
   if (window.object == nullptr) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
   }
@@ -158,6 +168,10 @@ int RunWindow(const SessionOptions& options, int scale) {
     status = kOutputFailedStatus;
   }
   host.Finish(machine);
+  const pc::Dos::Failure& failure = machine.dos().lastFailure();
+  if (failure.error != 0 && status == failure.error) {
+    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+  }
   return status;
 }
 

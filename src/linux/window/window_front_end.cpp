@@ -29,6 +29,12 @@ constexpr auto kPumpInterval = 4ms;
 // Keys held at start are looked at this often until they are released.
 constexpr auto kHeldPollInterval = 10ms;
 
+// The icon: the square of the picture around the first letter of the
+// title's logo, halved.
+constexpr int kIconLeft = 177;
+constexpr int kIconTop = 24;
+constexpr int kIconSide = 96;
+
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd() = default;
@@ -68,6 +74,7 @@ void WindowFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
 
 void WindowFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
   const pc::Vga& vga = machine.vga();
+  lastFrame_ = frame;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -88,6 +95,49 @@ void WindowFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
 void WindowFrontEnd::Finish(pc::Machine&) {
   nextPresent_ = Clock::now();
   PresentIfDue(nextPresent_);
+}
+
+void WindowFrontEnd::KeyboardWaits(pc::Machine& machine) {
+  if (!iconSet_) SetIcon(machine);
+}
+
+void WindowFrontEnd::SetIcon(pc::Machine& machine) {
+  iconSet_ = true;
+  std::vector<std::uint32_t> picture(pc::kPictureWidth * pc::kPictureHeight);
+  pc::RenderPicture(machine.vga(), lastFrame_, picture.data());
+  constexpr int kSide = kIconSide / 2;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_LockSurface(icon);
+  for (int y = 0; y < kSide; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch);
+    for (int x = 0; x < kSide; ++x) {
+      // Each pixel the mean of the four it stands for, opaque.
+      unsigned sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const std::uint32_t p = picture[(kIconTop + 2 * y + dy) * pc::kPictureWidth + kIconLeft + 2 * x + dx];
+          for (int c = 0; c < 3; ++c) sum[c] += p >> (16 - 8 * c) & 0xFF;
+        }
+      }
+      row[x] = 0xFF000000u | (sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4;
+    }
+  }
+  SDL_UnlockSurface(icon);
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+bool WindowFrontEnd::TogglesFullscreen(const SDL_Keysym& key) {
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  return (enter && (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_SHIFT)) == 0) ||
+         (key.scancode == SDL_SCANCODE_F11 && (key.mod & (KMOD_ALT | KMOD_CTRL | KMOD_SHIFT)) == 0);
+}
+
+void WindowFrontEnd::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  presentWanted_ = true;
 }
 
 bool WindowFrontEnd::TakeEvents(pc::Machine& machine) {
@@ -132,6 +182,10 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
       // Closing the window ends the program at once, as Ctrl-Break would.
       machine.Exit(255);
     case SDL_KEYDOWN:
+      if (TogglesFullscreen(event.key.keysym)) {
+        if (event.key.repeat == 0) ToggleFullscreen();
+        return false;
+      }
       // Once the window has seen a held key go down it also sees it go up.
       heldAtStart_.erase(std::remove_if(heldAtStart_.begin(), heldAtStart_.end(),
                                         [&](const HeldKey& held) {

@@ -36,6 +36,13 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   void WaitForInput(pc::Machine& machine, WallTime until) override;
   void Present(pc::Machine& machine, std::uint64_t frame) override;
   void Finish(pc::Machine& machine) override;
+  // The first time the program waits for a key, its picture gives the
+  // window its icon.
+  void KeyboardWaits(pc::Machine& machine) override;
+
+  // Alt+Enter and F11 switch between the window and the whole screen
+  // (desktop fullscreen); the program never sees them.
+  static bool TogglesFullscreen(const SDL_Keysym& key);
 
  private:
   using Clock = WallClock;
@@ -50,6 +57,8 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   // Sleeps until `until` or until the X server sends something.
   void SleepUntil(Clock::time_point until) const;
   bool Handle(pc::Machine& machine, const SDL_Event& event);
+  void ToggleFullscreen();
+  void SetIcon(pc::Machine& machine);
   void PresentIfDue(Clock::time_point now);
   void ReadRefreshRate();
   void FindHeldKeys(pc::Machine& machine);
@@ -61,6 +70,8 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
   std::unique_ptr<PcKeyboard> keyboard_;
   std::vector<std::uint32_t> picture_;  // for a texture whose rows are padded
+  std::uint64_t lastFrame_ = 0;         // the frame presented last
+  bool iconSet_ = false;
 
   Clock::time_point lastPump_;  // when the events were last taken
 
