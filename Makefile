@@ -10,14 +10,14 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 # To build zenobra and run it.
-RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev console-data
+RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev libncurses-dev console-data
 # To install it or make the package as well: the DOS program, the icons and
 # the changelog, and the package's dependencies.
 DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
             dosbox dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
-            emscripten node-acorn chromium
+            emscripten node-acorn chromium ncurses-term locales jwm x11-utils
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
