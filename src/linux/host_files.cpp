@@ -49,9 +49,19 @@ std::string ReadRegularFile(const std::string& option, const std::string& path, 
   return bytes;
 }
 
+// Opened without waiting: a FIFO that nothing reads yet is refused rather
+// than waited on (one with a reader, such as a shell's >(...), is taken).
 FILE* OpenOutputFile(const std::string& option, const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error(option + " " + Escaped(path) + ": " + std::strerror(errno));
+  auto refuse = [&](const std::string& why) { throw std::runtime_error(option + " " + Escaped(path) + ": " + why); };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) refuse(errno == ENXIO ? "a FIFO that nothing reads" : std::strerror(errno));
+  const int flags = ::fcntl(fd, F_GETFL);
+  FILE* file = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    refuse(std::strerror(error));
+  }
   return file;
 }
 

@@ -20,6 +20,8 @@ std::string ReadRegularFile(const std::string& option, const std::string& path, 
 
 // `path`, given to `option`, opened (created or emptied) for writing; throws
 // std::runtime_error with one line, "OPTION PATH: why", when it cannot be.
+// A FIFO is taken only when something reads it already: the open never
+// waits.
 FILE* OpenOutputFile(const std::string& option, const std::string& path);
 
 }  // namespace zenobra

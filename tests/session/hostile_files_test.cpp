@@ -1,7 +1,8 @@
 // Whole sessions against what a Linux directory may hold where the program
 // expects its file: a link (to a place outside the directory, or to
 // nothing), a FIFO, a socket. The file is always written in the directory,
-// nothing outside it is touched, and no run waits on an entry.
+// nothing outside it is touched, and no run waits on an entry; nor does the
+// runner on the files it is given.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,6 +65,24 @@ TEST(HostileFiles, NoFileOfTheNameFailsAtOnce) {
     struct stat status;
     ASSERT_EQ(lstat(run.Path("coder.app").c_str(), &status), 0);
     EXPECT_FALSE(S_ISREG(status.st_mode));
+  }
+}
+
+// The runner's own files: a FIFO that nothing reads, given for an output or
+// for the keys, is refused at once, before anything runs.
+TEST(HostileFiles, TheRunnersFilesNeverWaitOnAFifo) {
+  for (const char* option : {"--dump", "--keys-file", "--vram"}) {
+    SCOPED_TRACE(option);
+    SessionSetup setup;
+    setup.keysOption = std::string(option) != "--keys-file";
+    setup.keys = "<esc>";
+    setup.dump = false;
+    setup.options = {option, "pipe"};
+    setup.prepare = [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0666), 0); };
+    const Result run = RunSession(setup);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find("zenobra: "), 0u) << run.err;
+    EXPECT_FALSE(run.Exists("trace.txt"));
   }
 }
 
