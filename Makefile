@@ -1,6 +1,7 @@
 # The two commands of the README, and the DOS build.
 #   make run    runs zenobra in this terminal
-#   make test   runs every test: units, whole sessions, tmux, Xvfb, DOSBox
+#   make test   runs every test: units, whole sessions, tmux, Xvfb, DOSBox,
+#               FreeDOS in qemu, DOSBox-X
 # Both install missing Debian packages first when run as root (and name
 # them otherwise), then build from nothing: `make run` only what zenobra
 # needs, `make test` everything.
@@ -16,7 +17,7 @@ RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev libncu
 DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
-            dosbox dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
+            dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
             emscripten node-acorn chromium ncurses-term locales jwm x11-utils
 JOBS ?= $(shell nproc)
 

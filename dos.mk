@@ -1,11 +1,17 @@
-# The real DOS program, ZENOBRA.COM, and its tests in DOSBox. Included by the
-# top-level Makefile; paths are relative to the top of the tree.
+# The real DOS program, ZENOBRA.COM, and its tests on three DOS machines.
+# Included by the top-level Makefile; paths are relative to the top of the
+# tree.
 #
 #   make dos        build/dos/ZENOBRA.COM (and the test helper TESTRUN.COM)
 #   make run-dos    DOSBox on ZENOBRA.COM, the current directory as drive C:
-#   make test-dos   the DOSBox sessions (needs Xvfb, xdotool, ImageMagick,
-#                   DOSBox, dosfstools, mtools, python3 and the headless
-#                   runner, $(BUILD)/zenobra)
+#   make test-dos   all three, side by side (each needs python3 and the
+#                   headless runner, $(BUILD)/zenobra):
+#     test-dos-dosbox    DOSBox 0.74 (Xvfb, xdotool, ImageMagick, DOSBox,
+#                        dosfstools, mtools)
+#     test-dos-freedos   the FreeDOS kernel in qemu (qemu-system-x86,
+#                        dosfstools, mtools)
+#     test-dos-dosbox-x  DOSBox-X from npm's emulators package under node
+#                        (node and npm, ImageMagick; npm ci first)
 
 DOS_TOP := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 DOS_OUT := $(DOS_TOP)/build/dos
@@ -112,9 +118,27 @@ $(DOS_OUT)/TESTRUN.COM: $(DOS_TESTRUN_OBJECTS) $(DOS_PLATFORM_OBJECTS) $(DOS_LIN
 comma := ,
 dos: $(DOS_OUT)/TESTRUN.COM
 
-# The DOSBox sessions, against the headless runner of the Linux build.
+# The DOS sessions, against the headless runner of the Linux build.
 DOS_RUNNER ?= $(DOS_TOP)/$(or $(BUILD),build)/zenobra
 
-test-dos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM
+# DOSBox-X's npm package, exactly as the lock file has it.
+DOS_NODE_DIR := $(DOS_TOP)/tests/dos/dosbox-x
+DOS_NODE_MODULES := $(DOS_NODE_DIR)/node_modules/.package-lock.json
+$(DOS_NODE_MODULES): $(DOS_NODE_DIR)/package.json $(DOS_NODE_DIR)/package-lock.json
+	@command -v npm >/dev/null || { echo "test-dos: npm is missing (it comes with Node.js)" >&2; exit 1; }
+	cd $(DOS_NODE_DIR) && npm ci --no-audit --no-fund
+
+# The three run side by side, each one's output kept together.
+test-dos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM $(DOS_NODE_MODULES)
 	@test -x $(DOS_RUNNER) || { echo "test-dos: no headless runner at $(DOS_RUNNER) (build it first, or set DOS_RUNNER)" >&2; exit 1; }
+	@$(MAKE) --no-print-directory -j3 --output-sync=target test-dos-dosbox test-dos-freedos test-dos-dosbox-x
+
+.PHONY: test-dos-dosbox test-dos-freedos test-dos-dosbox-x
+test-dos-dosbox: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM
 	python3 $(DOS_TOP)/tests/dos/dosbox_sessions.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
+
+test-dos-freedos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM
+	python3 $(DOS_TOP)/tests/dos/freedos_qemu.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
+
+test-dos-dosbox-x: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM $(DOS_NODE_MODULES)
+	python3 $(DOS_TOP)/tests/dos/dosboxx_sessions.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
