@@ -12,6 +12,7 @@
 #                        dosfstools, mtools)
 #     test-dos-dosbox-x  DOSBox-X from npm's emulators package under node
 #                        (node and npm, ImageMagick; npm ci first)
+#   make bench-dos  the shutdown in DOSBox-X, in frames of wall time
 
 DOS_TOP := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 DOS_OUT := $(DOS_TOP)/build/dos
@@ -142,3 +143,7 @@ test-dos-freedos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM
 
 test-dos-dosbox-x: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM $(DOS_NODE_MODULES)
 	python3 $(DOS_TOP)/tests/dos/dosboxx_sessions.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
+
+.PHONY: bench-dos
+bench-dos: $(DOS_OUT)/ZENOBRA.COM $(DOS_OUT)/TESTRUN.COM $(DOS_NODE_MODULES)
+	python3 $(DOS_TOP)/bench/dos/dosboxx_shutdown.py --runner $(DOS_RUNNER) --dos-dir $(DOS_OUT)
