@@ -15,6 +15,7 @@
 #include "pc/cp437.h"
 #include "pc/vga.h"
 #include "pty_terminal.h"
+#include "sgr.h"
 
 namespace zenobra::terminal {
 namespace {
@@ -46,7 +47,9 @@ void SetAttribute(pc::Vga& vga, std::uint8_t index, std::uint8_t value) {
 // The renderer writing to a pty of the given size, as the host does.
 struct Rig {
   Rig(ColourMode mode, int columns = kColumns, int rows = kRows)
-      : pty(columns, rows), tty(pty.fd(), pty.fd()), encoder(mode) {
+      : Rig(XtermCapabilities(mode), columns, rows) {}
+  Rig(const Capabilities& capabilities, int columns = kColumns, int rows = kRows)
+      : pty(columns, rows), tty(pty.fd(), pty.fd()), encoder(capabilities) {
     int c = 0, r = 0;
     EXPECT_TRUE(tty.Size(c, r));
     encoder.Resize(c, r);
@@ -301,6 +304,127 @@ TEST(TerminalScreen, LargerTerminalShowsTheScreenInTheMiddle) {
   rig.Draw();
   EXPECT_EQ(rig.pty.Cell(10, 3).glyph, static_cast<std::uint32_t>('T'));
   EXPECT_EQ(rig.pty.Cell(89, 27).glyph, static_cast<std::uint32_t>('L'));
+}
+
+TEST(TerminalScreen, TwentyFourRowTerminalShowsTheFirst24Rows) {
+  Rig rig(ColourMode::TrueColour, 80, 24);
+  Put(rig.vga, 0, 'T', 0x0F);
+  Put(rig.vga, 23 * kColumns + 79, 'L', 0x0F);
+  Put(rig.vga, 24 * kColumns, 'X', 0x0F);  // the 25th row, blank at rest
+  ShowScanLine(rig.vga, 0);
+  rig.Draw();
+  EXPECT_EQ(rig.pty.Cell(0, 0).glyph, static_cast<std::uint32_t>('T'));
+  EXPECT_EQ(rig.pty.Cell(79, 23).glyph, static_cast<std::uint32_t>('L'));
+  for (int row = 0; row < 24; ++row) EXPECT_EQ(rig.pty.Row(row).find('X'), std::string::npos) << "row " << row;
+}
+
+// The request to enlarge fits on the first row, however narrow the
+// terminal, and names the size needed while there is room for it.
+TEST(TerminalScreen, RequestToEnlargeIsCutToFit) {
+  const struct {
+    int columns, rows;
+  } sizes[] = {{79, 24}, {80, 23}, {60, 20}, {40, 20}, {30, 10}, {12, 5}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    Rig rig(ColourMode::TrueColour, size.columns, size.rows);
+    Put(rig.vga, 0, 'Z', 0x0F);
+    ShowScanLine(rig.vga, 0);
+    rig.Draw();
+    std::string first = rig.pty.Row(0);
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(first.rfind("Z ", 0), 0u) << "the picture is not drawn";
+    if (size.columns >= 16) {
+      EXPECT_NE(first.find("80x24"), std::string::npos) << first;
+    }
+    EXPECT_EQ(rig.pty.Row(1), std::string(static_cast<std::size_t>(size.columns), ' ')) << "nothing wraps";
+  }
+}
+
+TEST(TerminalScreen, AnsiColoursAreTheNearestOfTheVgasSixteen) {
+  const struct {
+    std::uint32_t rgb;
+    int count;
+    int index;
+  } cases[] = {
+      {0x000000, 16, 0}, {0x0000AA, 16, 4},  {0xAA5500, 16, 3}, {0xAAAAAA, 16, 7}, {0x555555, 16, 8},
+      {0xFF5555, 16, 9}, {0x5555FF, 16, 12}, {0xFFFFFF, 16, 15}, {0xFFFFFF, 8, 7}, {0x5555FF, 8, 4},
+      // A fade of light red passes through red to black.
+      {0x7F2A2A, 16, 1}, {0x3F1515, 16, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NearestAnsi(c.rgb, c.count), c.index) << std::hex << c.rgb << " of " << c.count;
+}
+
+// Terminals of 16, 8 and no colours are sent only the sequences they know:
+// the bright foregrounds of 8 colours through bold, no colour at all but
+// reverse video where there are none.
+TEST(TerminalScreen, FewColoursUseOnlyTheSequencesTheTerminalHas) {
+  // The VGA's colours in ANSI order (red before blue).
+  const int kAnsiOfVga[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  Capabilities noBold = XtermCapabilities(ColourMode::Palette8);
+  noBold.bold.clear();
+  const struct {
+    const char* name;
+    Capabilities capabilities;
+    std::set<int> allowed;
+    int foregrounds;  // distinct foreground indexes, 0 for none
+    int backgrounds;
+  } cases[] = {
+      {"16 colours", XtermCapabilities(ColourMode::Palette16), AnsiColours(true), 16, 16},
+      {"8 colours and bold", XtermCapabilities(ColourMode::Palette8), AnsiColours(false), 8, 8},
+      {"8 colours", noBold, AnsiColours(false), 8, 8},
+      {"no colours", XtermCapabilities(ColourMode::None), {7}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.capabilities);
+    for (int colour = 0; colour < 16; ++colour) {
+      Put(rig.vga, colour, '#', static_cast<std::uint8_t>(colour | (7 - colour % 8) << 4));
+      Put(rig.vga, 80 + colour, '#', static_cast<std::uint8_t>(colour << 4 | 0x0F));  // blinking off below
+    }
+    SetAttribute(rig.vga, 0x10, 0x04);
+    ShowScanLine(rig.vga, 0);
+    std::set<int> allowed = c.allowed;
+    allowed.insert(0);
+    if (!c.capabilities.bold.empty() && c.foregrounds == 8) allowed.insert(1);
+    const std::set<int> used = SgrParameters(rig.Draw());
+    EXPECT_EQ(NotAllowed(used, allowed), "");
+    if (c.foregrounds == 0) {
+      EXPECT_EQ(used.count(7), 1u) << "bright backgrounds reversed";
+      continue;
+    }
+    for (int colour = 0; colour < 16; ++colour) {
+      const auto top = rig.pty.Cell(colour, 0);
+      EXPECT_FALSE(top.rgbForeground);
+      // Without bold the bright ones are the nearest of the eight.
+      const int foreground = c.capabilities.bold.empty() ? NearestAnsi(rig.vga.textColourRgb(colour), 8)
+                                                         : kAnsiOfVga[colour] % 8;
+      EXPECT_EQ(top.foreground, static_cast<std::uint32_t>(c.foregrounds == 16 ? kAnsiOfVga[colour] : foreground))
+          << "colour " << colour;
+      EXPECT_EQ(rig.pty.Cell(colour, 1).background,
+                static_cast<std::uint32_t>(c.backgrounds == 16 ? kAnsiOfVga[colour] : NearestAnsi(rig.vga.textColourRgb(colour), 8)))
+          << "colour " << colour;
+    }
+    if (c.foregrounds == 8 && !c.capabilities.bold.empty()) {
+      EXPECT_EQ(used.count(1), 1u) << "bright through bold";
+    }
+  }
+}
+
+// Outside a UTF-8 locale the characters go as the locale's bytes, and the
+// box drawing through the line-drawing set, which libvterm shows as lines.
+TEST(TerminalScreen, LineDrawingSetShowsTheBoxes) {
+  Capabilities capabilities = XtermCapabilities(ColourMode::Palette256);
+  capabilities.startLineDrawing = "\x1b(0";
+  capabilities.endLineDrawing = "\x1b(B";
+  ReadCharset("ANSI_X3.4-1968", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", nullptr, capabilities);
+  Rig rig(capabilities);
+  const std::uint8_t row[] = {0xC9, 0xCD, 0xC4, 0xBB, 'A', 0x82, 0xB3, 0xC5, 'q'};
+  for (std::size_t i = 0; i < sizeof row; ++i) Put(rig.vga, static_cast<int>(i), row[i], 0x07);
+  ShowScanLine(rig.vga, 0);
+  const std::string bytes = rig.Draw();
+  for (const char byte : bytes) EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+  EXPECT_EQ(rig.pty.Row(0).substr(0, 21), "\u250C\u2500\u2500\u2510Ae\u2502\u253Cq");
 }
 
 TEST(TerminalMode, EnterAndLeaveRestoreThePtyExactly) {

@@ -316,11 +316,16 @@ bool ReadCapabilities(int fd, Capabilities& capabilities, std::string& error) {
     capabilities.colours = ColourMode::None;
   }
 
-  // The Linux console tells which characters its font has.
-  std::unique_ptr<std::unordered_set<std::uint32_t>> font;
-  if (std::strncmp(name, "linux", 5) == 0) font = ConsoleFont(fd);
+  // The Linux console tells which characters its font has. In UTF-8 it
+  // has no line-drawing set: its characters go by their Unicode.
   const char* codeset = nl_langinfo(CODESET);
-  ReadCharset(codeset != nullptr ? codeset : "ANSI_X3.4-1968", String("acsc"), font.get(), capabilities);
+  const std::string charset = codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
+  std::unique_ptr<std::unordered_set<std::uint32_t>> font;
+  if (std::strncmp(name, "linux", 5) == 0) {
+    font = ConsoleFont(fd);
+    if (IsUtf8(charset)) capabilities.startLineDrawing.clear();
+  }
+  ReadCharset(charset, String("acsc"), font.get(), capabilities);
   return true;
 }
 
