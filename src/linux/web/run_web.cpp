@@ -120,8 +120,7 @@ EMSCRIPTEN_KEEPALIVE int zenobra_run(const char* heldCode, int trace) {
   if (chdir(kFilesDirectory) != 0) return kOutputFailedStatus;
   WebFrontEnd frontEnd;
   RealTimeHost host(frontEnd);
-  PageHost pageHost(host, frontEnd);
-  Session session(Options(trace != 0), pageHost);
+  Session session(Options(trace != 0), host);
   frontEnd.Start(session.machine());
   frontEnd.keyboard().Held(heldCode);
   host.Start(session.machine());

@@ -58,10 +58,10 @@ bool TakePageInput(WebKeyboard& keyboard) {
   }
 }
 
-void HandPictureToPage(const pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba,
+void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba,
                        bool snapshot) {
   static std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pc::kPictureWidth) * pc::kPictureHeight);
-  pc::RenderPicture(const_cast<pc::Machine&>(machine).vga(), frame, pixels.data());
+  pc::RenderPicture(machine.vga(), frame, pixels.data());
   rgba.resize(pixels.size() * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const std::uint32_t pixel = pixels[i];  // 00RRGGBB
@@ -73,9 +73,8 @@ void HandPictureToPage(const pc::Machine& machine, std::uint64_t frame, std::vec
   web_picture(rgba.data(), static_cast<double>(frame), snapshot ? 1 : 0);
 }
 
-void PageHost::KeyboardIdle(pc::Machine& machine) {
-  web_keyboard_idle(static_cast<double>(frontEnd_.typed()), static_cast<double>(machine.frame()));
-  host_.KeyboardIdle(machine);
+void WebFrontEnd::KeyboardWaits(pc::Machine& machine) {
+  web_keyboard_idle(static_cast<double>(keyboard_->typed()), static_cast<double>(machine.frame()));
 }
 
 void WebFrontEnd::Start(pc::Machine& machine) { keyboard_ = std::make_unique<WebKeyboard>(machine.keyboard()); }
