@@ -313,14 +313,15 @@ class Runner:
         self.work = work
         self.vram = vram
 
-    def run(self, keys, setup=None):
-        """Runs the keys headless in a fresh directory; returns (exit status,
-        directory, display memory at the end)."""
+    def run(self, keys, setup=None, options=()):
+        """Runs the keys headless in a fresh directory, with more options
+        for the runner if given; returns (exit status, directory, display
+        memory at the end, standard output)."""
         folder = tempfile.mkdtemp(prefix="runner-", dir=self.work)
         if setup:
             setup(folder)
         dump = folder + ".dump"
-        command = [self.path, "--headless", "--keys", keys, "--dump", dump]
+        command = [self.path, "--headless", "--keys", keys, "--dump", dump, *options]
         if self.vram:
             command += ["--vram", self.vram]
         done = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

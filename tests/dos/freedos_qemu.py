@@ -21,6 +21,10 @@ The cases run in parallel:
   ctrl-break   Ctrl-Break in the menu (raised by TESTRUN): 255, "^C", INT 1Bh
                put back
 
+After each failure the display memory the program left (TESTRUN /A) is the
+runner's at the same failure: its own for real where Linux can make it,
+--fail for the write-protected floppy and the full disk.
+
 qemu's VGA does not time the retrace (bit 3 of port 3DAh toggles on every
 read), so the slides and fades pass at once and nothing here is timed.
 
@@ -233,15 +237,21 @@ class DriveB:
         return mtools("mattrib", "-i", self.image, f"::{name}").decode().split(":")[0].split()
 
 
+def read_from_boot(qemu, name):
+    path = os.path.join(qemu.work, name)
+    mtools("mcopy", "-o", "-i", qemu.boot, f"::{name}", path)
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def read_boot_report(qemu):
     """TESTRUN's report and the program's output, from A:\\OUT.TXT."""
-    path = os.path.join(qemu.work, "OUT.TXT")
-    with open(path, "wb") as f:
-        f.write(mtools("mtype", "-i", qemu.boot, "::OUT.TXT"))
-    return dos.read_report(path, 0)
+    read_from_boot(qemu, "OUT.TXT")
+    return dos.read_report(os.path.join(qemu.work, "OUT.TXT"), 0)
 
 
 RUN = "A:\\TESTRUN.COM {options}A:\\ZENOBRA.COM > A:\\OUT.TXT"
+AFTER = "/A A:\\AFTER.BIN "  # the display memory the program left
 
 # The coder form typed with every kind of key the BIOS gives here: all
 # printable ASCII, Backspace (on an empty and on a full field too), Esc and
@@ -283,17 +293,27 @@ class Suite:
         finally:
             qemu.stop()
         output, report = read_boot_report(qemu)
-        return output, report, drive_b
+        return output, report, drive_b, qemu
 
-    def failure(self, name, number, operation, output, report):
+    def failure(self, name, number, operation, output, report, qemu, keys, setup=None, options=()):
+        """The error line and exit code, and the screen left as the runner
+        leaves it at the same failure (its own or one made with --fail)."""
         dos.check_exit(name, report, number)
         self.program.check_error_line(name, output, number, operation)
-        return f"{name}: {output[0]} exit {number}"
+        status, _, want, _ = self.runner.run(script(keys), setup, options)
+        expect(status == number, f"runner: {name} gives exit status {status}, not {number}")
+        left = read_from_boot(qemu, "AFTER.BIN")
+        bad = [o for start, end in OWNED for o in range(start, end, 2) if left[o:o + 2] != want[o:o + 2]]
+        if bad:
+            o = bad[0]
+            raise Failure(f"{name}: the display memory left differs from the emulated PC's in {len(bad)} "
+                          f"cells, first at row {o // 160 + 1} column {o % 160 // 2 + 1}")
+        return f"{name}: {output[0]} exit {number}, the screen left as the emulated PC leaves it"
 
     # ------------------------------------------------------------- cases
 
     def case_esc(self):
-        output, report, _ = self.session("esc", [K("esc")])
+        output, report, _, _ = self.session("esc", [K("esc")])
         dos.check_exit("esc", report, 0)
         expect(output == [], f"esc: unexpected output {output}")
         return "Esc: exit 0"
@@ -334,8 +354,15 @@ class Suite:
             drive_b.put("CODER.APP", old, work)
             mtools("mattrib", "-i", drive_b.image, "+r", "::CODER.APP")
 
-        output, report, drive_b = self.session("read-only", [K("enter")], setup)
-        note = self.failure("read-only CODER.APP", 5, "DosDelete", output, report)
+        def runner_setup(folder):
+            path = os.path.join(folder, "coder.app")
+            with open(path, "wb") as f:
+                f.write(old)
+            os.chmod(path, 0o444)
+
+        output, report, drive_b, qemu = self.session("read-only", [K("enter")], setup, options=AFTER)
+        note = self.failure("read-only CODER.APP", 5, "DosDelete", output, report, qemu, [K("enter")],
+                            runner_setup)
         expect(drive_b.read("CODER.APP") == old, "read-only: CODER.APP was changed")
         expect("R" in drive_b.attributes("CODER.APP"), "read-only: CODER.APP lost its attribute")
         return note + ", the file and its attribute kept"
@@ -344,15 +371,17 @@ class Suite:
         def setup(drive_b, work):
             mtools("mmd", "-i", drive_b.image, "::CODER.APP")
 
-        output, report, drive_b = self.session("directory", [K("enter")], setup)
-        note = self.failure("directory CODER.APP", 5, "DosCreate", output, report)
+        output, report, drive_b, qemu = self.session("directory", [K("enter")], setup, options=AFTER)
+        note = self.failure("directory CODER.APP", 5, "DosCreate", output, report, qemu, [K("enter")],
+                            lambda folder: os.mkdir(os.path.join(folder, "coder.app")))
         listing = mtools("mdir", "-i", drive_b.image, "::").decode()
         expect(re.search(r"^CODER\s+APP\s+<DIR>", listing, re.M), "directory: CODER.APP is gone")
         return note
 
     def case_protected(self):
-        output, report, drive_b = self.session("protected", [K("enter")], protected=True)
-        note = self.failure("write-protected floppy", 150, "DosCreate", output, report)
+        output, report, drive_b, qemu = self.session("protected", [K("enter")], protected=True, options=AFTER)
+        note = self.failure("write-protected floppy", 150, "DosCreate", output, report, qemu, [K("enter")],
+                            options=["--fail", "create:150"])
         expect("CODER" not in mtools("mdir", "-i", drive_b.image, "::").decode(),
                "write-protected: a CODER.APP appeared")
         return note
@@ -367,7 +396,7 @@ class Suite:
         # The form is waited for first, so that the keys do not fill the
         # BIOS buffer during the slide.
         fields = answers([[T("w" * 56)]] * 10)
-        qemu, drive_b = self.boot("full", setup)
+        qemu, drive_b = self.boot("full", setup, options=AFTER)
         try:
             qemu.wait_for_screen(self.title, "full: title", WAIT_BOOT)
             qemu.type([K("enter")])
@@ -377,7 +406,9 @@ class Suite:
         finally:
             qemu.stop()
         output, report = read_boot_report(qemu)
-        note = self.failure("full floppy", 101, "DosWrite", output, report)
+        blocks = free["bytes"] // 128
+        note = self.failure("full floppy", 101, "DosWrite", output, report, qemu, [K("enter")] + fields,
+                            options=["--fail", f"write:101@{blocks + 1}"])
         _, folder, _, _ = self.runner.run(script([K("enter")] + fields))
         whole = dos.app_files(folder)["coder.app"]
         kept = drive_b.read("CODER.APP")
@@ -386,7 +417,7 @@ class Suite:
         return note + f", the file keeps its first {len(kept)} bytes"
 
     def case_ctrl_break(self):
-        output, report, _ = self.session("ctrl-break", [], options="/B 40 ")
+        output, report, _, _ = self.session("ctrl-break", [], options="/B 40 ")
         dos.check_exit("Ctrl-Break", report, 255)
         expect(report.get("caret") == "yes", "Ctrl-Break: no ^C above the cursor")
         return "Ctrl-Break in the menu: exit 255, ^C written, INT 1Bh put back"
