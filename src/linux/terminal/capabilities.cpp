@@ -285,7 +285,8 @@ bool ReadCapabilities(int fd, Capabilities& capabilities, std::string& error) {
   capabilities.reset = sgr0;
   capabilities.clear = String("clear");
   if (capabilities.clear.empty()) capabilities.clear = "\x1b[H\x1b[2J";
-  capabilities.enter = smcup + civis;
+  // enacs makes the line-drawing set ready where the terminal needs it.
+  capabilities.enter = smcup + String("enacs") + civis;
   // Without an alternate screen the picture is cleared away.
   capabilities.leave = sgr0 + (rmcup.empty() ? capabilities.clear : std::string()) + cnorm + rmcup;
   capabilities.bold = String("bold");
