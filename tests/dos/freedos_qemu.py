@@ -17,6 +17,8 @@ The cases run in parallel:
                attribute kept
   directory    a directory CODER.APP: 005 from the create
   protected    a write-protected floppy: INT 24h for real, 150 from the create
+  no-disk      the floppy taken out of the drive: INT 24h for real with the
+               kernel's code for qemu's empty drive (0Ch), 162 from the create
   full         a full floppy: 101 from a write, only whole 128-byte blocks
   ctrl-break   Ctrl-Break in the menu (raised by TESTRUN): 255, "^C", INT 1Bh
                put back
@@ -386,6 +388,22 @@ class Suite:
                "write-protected: a CODER.APP appeared")
         return note
 
+    def case_no_disk(self):
+        # The floppy is taken out of drive B: while the title waits. The
+        # create meets a critical error with the code the kernel gives for
+        # qemu's empty drive: 0Ch (general failure) -> 162.
+        qemu, drive_b = self.boot("no-disk", options=AFTER)
+        try:
+            qemu.wait_for_screen(self.title, "no disk: title", WAIT_BOOT)
+            qemu.command("eject", device="floppy1", force=True)
+            qemu.type([K("enter")])
+            qemu.finish()
+        finally:
+            qemu.stop()
+        output, report = read_boot_report(qemu)
+        return self.failure("floppy taken out", 162, "DosCreate", output, report, qemu, [K("enter")],
+                            options=["--fail", "create:162"])
+
     def case_full(self):
         free = {}
 
@@ -424,7 +442,7 @@ class Suite:
 
     def cases(self):
         return [self.case_esc, self.case_form, self.case_read_only, self.case_directory,
-                self.case_protected, self.case_full, self.case_ctrl_break]
+                self.case_protected, self.case_no_disk, self.case_full, self.case_ctrl_break]
 
 
 def check_boot_floppy():
