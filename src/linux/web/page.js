@@ -240,7 +240,7 @@
         if (error) {
           state.storageError = String(error);
           const note = document.getElementById('storage');
-          note.textContent = 'This browser keeps no files for this page: the applications last until it is closed.';
+          note.textContent = 'This browser keeps no files for this page (' + state.storageError + '): a form cannot be written.';
           note.hidden = false;
         }
         ready();

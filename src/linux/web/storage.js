@@ -114,7 +114,12 @@ Module['zenobraFiles'] = (function () {
     mount: function (done) {
       FS.mkdir(kDirectory);
       FS.mount(IDBFS, {}, kDirectory);
-      IDBFS.syncfs(FS.lookupPath(kDirectory).node.mount, true, done);
+      const mount = FS.lookupPath(kDirectory).node.mount;
+      // The database opened first: IDBFS passes on no error of its own opening.
+      IDBFS.getDB(mount.mountpoint, (error, db) => {
+        if (error || !db) return done(error || new Error('IndexedDB cannot be opened'));
+        IDBFS.syncfs(mount, true, done);
+      });
     },
     // The application files there, by name: their bytes as written.
     list: function () {
