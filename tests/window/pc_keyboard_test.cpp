@@ -1,6 +1,7 @@
 // The window's keys as a PC keyboard delivers them: SDL events in, BIOS key
 // words, port 60h and Ctrl-Break out.
 #include "linux/window/pc_keyboard.h"
+#include "linux/window/window_front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,30 @@ TEST(PcKeyboard, X11KeyCodes) {
       {127, 0x00}, {200, 0x00},
   };
   for (const auto& key : kKeys) EXPECT_EQ(PcScanCodeOfX11Key(key.keycode), key.scanCode) << key.keycode;
+}
+
+// The keys the window keeps for itself (fullscreen): Alt+Enter on either
+// Enter key and F11 alone; Alt with anything else, Ctrl or Shift added, and
+// Enter alone stay the program's.
+TEST(WindowKeys, OnlyAltEnterAndF11ToggleFullscreen) {
+  const struct {
+    SDL_Scancode scancode;
+    Uint16 mod;
+    bool toggles;
+  } cases[] = {
+      {SDL_SCANCODE_RETURN, KMOD_LALT, true},         {SDL_SCANCODE_RETURN, KMOD_RALT, true},
+      {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true},       {SDL_SCANCODE_F11, KMOD_NONE, true},
+      {SDL_SCANCODE_F11, KMOD_NUM, true},             {SDL_SCANCODE_RETURN, KMOD_NONE, false},
+      {SDL_SCANCODE_X, KMOD_LALT, false},             {SDL_SCANCODE_F10, KMOD_LALT, false},
+      {SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LCTRL, false}, {SDL_SCANCODE_F11, KMOD_LSHIFT, false},
+      {SDL_SCANCODE_F11, KMOD_LALT, false},
+  };
+  for (const auto& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.scancode;
+    key.mod = c.mod;
+    EXPECT_EQ(WindowFrontEnd::TogglesFullscreen(key), c.toggles) << SDL_GetScancodeName(c.scancode) << " mod " << c.mod;
+  }
 }
 
 }  // namespace
