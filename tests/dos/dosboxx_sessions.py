@@ -15,11 +15,13 @@ pixel:
   - the coder form typed with every kind of key (bytes 127-255 too, as Alt
     and keypad digits): CODER.APP equal to the runner's byte for byte.
 
-The one difference allowed is the font: DOSBox-X's 8x16 glyphs differ from
-the emulated PC's (console-data's default8x16) in the characters of
-FONT_DIFFERS, so cells holding one of those may differ, in the cell's own
-two colours only. Everything else (colours, the ninth column, the scan
-position) must be equal.
+The one difference allowed is the font: DOSBox-X's 8x16 glyphs are not the
+emulated PC's in every character. TESTRUN /F hands over DOSBox-X's own
+font (the VGA BIOS's, INT 10h AX=1130h), and every pixel that is not the
+runner's must be what that font draws there, in the cell's colours, with
+the ninth column by the VGA's rule: the glyphs account for the difference
+to the pixel, and nothing else (colours, the ninth column, the scan
+position) may differ.
 
 usage: dosboxx_sessions.py --runner PATH [--dos-dir build/dos] [--work DIR]
 """
@@ -50,11 +52,6 @@ WAIT_RESULT = 30   # for TESTRUN's report after the last key
 KEY_GAP_MS = 25    # between two key events
 SLIDE_PICTURES = 30  # pictures recorded from the start of the form slide
 SLIDE_MS = 5000
-
-# The glyphs in which DOSBox-X's font differs from default8x16.psf:
-# M T V W X Y Z m v w x are a dot wider or narrower, 0 is dotted there and
-# slashed here, and - @ æ ¢ ¥ ₧ ½ ¼ ⌠ and 1Dh are drawn otherwise.
-FONT_DIFFERS = set(b"MTVWXYZmvwx0-@") | {0x91, 0x9B, 0x9D, 0x9E, 0xAB, 0xAC, 0xF4, 0x1D}
 
 # Text colours after a mode 3 set, the DAC's levels scaled by 255/63.
 COLOURS = [bytes(c) for c in dos.TEXT_COLOURS]
@@ -111,6 +108,7 @@ class DosBoxX:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log,
                                      text=True)
         self.console = ""
+        self.font = None
         self.command(cmd="start", conf=conf, files=files)
 
     def command(self, **message):
@@ -133,6 +131,13 @@ class DosBoxX:
                f"DOSBox-X shows {reply['width']}x{reply['height']}, not {WIDTH}x{HEIGHT}")
         with open(path, "rb") as f:
             return f.read()
+
+    def glyphs(self):
+        """DOSBox-X's 8x16 font, as TESTRUN /F wrote it."""
+        if self.font is None:
+            self.font = self.read("FONT.BIN", WAIT_SCREEN)
+            expect(self.font is not None and len(self.font) == 4096, "TESTRUN /F wrote no FONT.BIN")
+        return self.font
 
     def record(self, frames):
         path = os.path.join(self.work, "record.rgb")
@@ -177,11 +182,24 @@ class Picture:
         return self.memory[offset], self.memory[offset + 1]
 
 
-def differences(pixels, picture):
-    """Pixels of `pixels` other than the picture's: (font, other), where
-    font counts those inside cells of FONT_DIFFERS that keep to the cell's
-    two colours, and other lists the rest."""
-    font, other = 0, []
+def drawn(font, picture, x, y):
+    """The colour DOSBox-X's font gives pixel (x, y) of the picture's
+    display memory: the glyph's dot in the foreground or background colour;
+    the ninth column repeats the eighth for C0h-DFh and is background for
+    every other character."""
+    char, attr = picture.cell(x, y)
+    bits = font[char * CELL_H + (picture.first_line + y) % CELL_H]
+    dot = x % CELL_W
+    on = bits >> (7 - dot) & 1 if dot < 8 else (0xC0 <= char <= 0xDF and bits & 1)
+    return COLOURS[attr & 0x0F] if on else COLOURS[attr >> 4 & 0x07]
+
+
+def differences(pixels, picture, font):
+    """Pixels of `pixels` other than the picture's: (glyphs, other), where
+    glyphs maps each character to how many of its pixels differ as DOSBox-X's
+    font draws them, and other lists the pixels that the font does not
+    explain."""
+    glyphs, other = {}, []
     want = picture.pixels
     for y in range(HEIGHT):
         start = y * LINE
@@ -192,12 +210,16 @@ def differences(pixels, picture):
             if pixels[i:i + 3] == want[i:i + 3]:
                 continue
             char, attr = picture.cell(x, y)
-            cell_colours = {COLOURS[attr & 0x0F], COLOURS[attr >> 4 & 0x07]}
-            if char in FONT_DIFFERS and pixels[i:i + 3] in cell_colours:
-                font += 1
+            if pixels[i:i + 3] == drawn(font, picture, x, y):
+                glyphs[char] = glyphs.get(char, 0) + 1
             else:
                 other.append((x, y, pixels[i:i + 3].hex(), want[i:i + 3].hex(), char, attr))
-    return font, other
+    return glyphs, other
+
+
+def glyph_note(glyphs):
+    names = " ".join(bytes([c]).decode("cp437") if c > 32 else f"{c:02X}h" for c in sorted(glyphs))
+    return f"{sum(glyphs.values())} pixels of DOSBox-X's own glyphs ({names})"
 
 
 def lines_of(pixels):
@@ -270,9 +292,9 @@ class Runner:
 def wait_for_picture(dosboxx, picture, what, notes):
     deadline = time.monotonic() + WAIT_SCREEN
     while True:
-        font, other = differences(dosboxx.picture(), picture)
+        glyphs, other = differences(dosboxx.picture(), picture, dosboxx.glyphs())
         if not other:
-            notes.append(f"{what}: equal to the runner's picture but for {font} pixels of the font")
+            notes.append(f"{what}: the runner's picture but for {glyph_note(glyphs)}")
             return
         if time.monotonic() > deadline:
             raise Failure(f"{what}: {describe(other)}")
@@ -297,7 +319,7 @@ cycles=auto
 [autoexec]
 mount c .
 c:
-TESTRUN.COM /V VRAM.BIN ZENOBRA.COM > OUT.TXT
+TESTRUN.COM /F FONT.BIN /V VRAM.BIN ZENOBRA.COM > OUT.TXT
 """
 
 
@@ -338,14 +360,14 @@ def session(args):
         for pixels in recorded:
             own = lines_of(pixels)
             best = max(slide, key=lambda p: sum(a == b for a, b in zip(own, lines_of(p.pixels))))
-            font, other = differences(pixels, best)
+            glyphs, other = differences(pixels, best, dosboxx.glyphs())
             if other:
                 raise Failure(f"the form slide at scan line {best.first_line}: {describe(other)}")
             shown.append(best.first_line)
         between = [s for s in shown if 400 < s < 800]
         expect(between, f"the form slide: no picture between the title and the form ({shown})")
         notes.append(f"the form slide: {len(recorded)} pictures, scan lines {shown}, each the runner's "
-                     f"but for the font")
+                     f"but for DOSBox-X's glyphs")
 
         wait_for_picture(dosboxx, form, "the coder form", notes)
         typed = [K("enter")] + answers(FORM_FIELDS)

@@ -81,6 +81,27 @@ ReadClock:
 	popw	%es
 	retw
 
+	.section .text.FontAddress, "ax"
+	.globl	FontAddress
+# void FontAddress(Word where[2] [EAX]), regparm(3): the segment and offset
+# of the VGA BIOS's 8x16 font (INT 10h AX=1130h BH=06h: ES:BP).
+FontAddress:
+	pushl	%ebx
+	pushl	%esi
+	pushl	%ebp
+	pushw	%es
+	movl	%eax, %esi
+	movw	$0x1130, %ax
+	movb	$0x06, %bh
+	int	$0x10
+	movw	%es, (%esi)
+	movw	%bp, 2(%esi)
+	popw	%es
+	popl	%ebp
+	popl	%esi
+	popl	%ebx
+	retl
+
 	.section .text.hooks, "ax"
 	.globl	TimerHook
 	.globl	KeyboardHook

@@ -1,6 +1,6 @@
 // TESTRUN.COM, the driver of the DOSBox sessions:
 //
-//   TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] program [args]
+//   TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] [/F file] program [args]
 //
 // Runs the program through DOS EXEC, as COMMAND.COM does, and then writes to
 // standard output (which the program shares) what a batch file cannot see:
@@ -17,7 +17,8 @@
 // raises only INT 1Bh. /C makes the program's first create meet a critical
 // error with that code, as DOS raises it (DOSBox never does). /V writes the
 // 32 KiB of segment B800h, as the program will find them, to a file first;
-// /A writes them as the program left them.
+// /A writes them as the program left them. /F writes the VGA BIOS's 8x16
+// font (256 glyphs of 16 bytes, INT 10h AX=1130h BH=06h) to a file first.
 // Afterwards the driver sets video mode 3, so that every run starts from the
 // same screen.
 #include "platform/dos/realmode.h"
@@ -42,6 +43,7 @@ struct ExecBlock {
 extern "C" {
 __attribute__((regparm(3))) Word ExecProgram(const char* path, ExecBlock* block);
 __attribute__((regparm(3))) void TakeTimeStamp(TimeStamp* stamp);
+__attribute__((regparm(3))) void FontAddress(Word where[2]);
 void TimerHook();
 void KeyboardHook();
 void DosHook();
@@ -120,19 +122,22 @@ Byte PeekDisplay(Word offset) {
   return value;
 }
 
-void DumpDisplay(const char* name) {
+// Writes `size` bytes (a multiple of 512) from segment:offset to a file.
+void DumpMemory(const char* name, Word segment, Word offset, Word size) {
   static Byte block[512];
   FileHandle file;
-  if (DosCreate(name, file) != 0) Fail("cannot create the display dump");
-  for (Word offset = 0; offset < 0x8000; offset = static_cast<Word>(offset + sizeof block)) {
-    CopyFromDisplay(0xB800, offset, block, sizeof block);
+  if (DosCreate(name, file) != 0) Fail("cannot create a dump");
+  for (Word done = 0; done < size; done = static_cast<Word>(done + sizeof block)) {
+    CopyFromDisplay(segment, static_cast<Word>(offset + done), block, sizeof block);
     Word written;
     if (DosWrite(file, block, sizeof block, written) != 0 || written != sizeof block) {
-      Fail("cannot write the display dump");
+      Fail("cannot write a dump");
     }
   }
   DosClose(file);
 }
+
+void DumpDisplay(const char* name) { DumpMemory(name, 0xB800, 0, 0x8000); }
 
 // PIT channel 0 in mode 2 (rate generator) with the BIOS's divisor of 65536:
 // the tick rate stays, and the count runs down once per tick, so that it
@@ -174,6 +179,7 @@ void ProgramMain() {
   static char line[128];
   static char dumpName[80];
   static char afterName[80];
+  static char fontName[80];
   static char program[80];
   static char tail[128];
 
@@ -197,13 +203,15 @@ void ProgramMain() {
       p = ReadWord(p, dumpName, sizeof dumpName);
     } else if (option == 'A') {
       p = ReadWord(p, afterName, sizeof afterName);
+    } else if (option == 'F') {
+      p = ReadWord(p, fontName, sizeof fontName);
     } else {
       Fail("unknown option");
     }
     p = SkipBlanks(p);
   }
   p = ReadWord(p, program, sizeof program);
-  if (program[0] == 0) Fail("usage: TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] program [args]");
+  if (program[0] == 0) Fail("usage: TESTRUN [/B ticks] [/Q ticks] [/C code] [/V file] [/A file] [/F file] program [args]");
   // The program's command tail: its length, the text from the blank after
   // the program's name, a CR.
   Word n = 0;
@@ -221,6 +229,11 @@ void ProgramMain() {
   regs.es = CodeSegment();
   if (CallInt(0x21, regs)) Fail("cannot shrink the memory block");
 
+  if (fontName[0] != 0) {
+    Word font[2];
+    FontAddress(font);
+    DumpMemory(fontName, font[0], font[1], 4096);
+  }
   if (dumpName[0] != 0) DumpDisplay(dumpName);
 
   Word breakBefore[2];
