@@ -400,7 +400,7 @@ TEST_F(WindowSession, ScaleTooLargeForTheScreenIsCutToFit) {
       << Xdotool({"getwindowgeometry", windowId_}).out;
   Keys({"Escape"});
   EXPECT_EQ(WindowExit(), 0);
-  EXPECT_EQ(ReadFile(Path("stderr.txt")), "zenobra: --scale 4 does not fit the screen: 2\n");
+  EXPECT_EQ(ReadFile(Path("stderr.txt")), "zenobra: --scale 4 is too large for the screen (1920x1200): using 2\n");
 }
 
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {

@@ -41,8 +41,8 @@ struct Owned {
 
 // The largest whole scale at which the picture fits the usable part of the
 // screen, at least 1.
-int FittingScale() {
-  SDL_Rect usable;
+int FittingScale(SDL_Rect& usable) {
+  usable = SDL_Rect{0, 0, pc::kPictureWidth, pc::kPictureHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int scale = std::min(usable.w / pc::kPictureWidth, usable.h / pc::kPictureHeight);
   return scale < 1 ? 1 : scale;
@@ -117,9 +117,11 @@ int RunWindow(const SessionOptions& options, int scale) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   // A scale too large for the screen is cut to the largest that fits.
-  const int fitting = FittingScale();
+  SDL_Rect usable;
+  const int fitting = FittingScale(usable);
   if (scale > fitting) {
-    std::fprintf(stderr, "zenobra: --scale %d does not fit the screen: %d\n", scale, fitting);
+    std::fprintf(stderr, "zenobra: --scale %d is too large for the screen (%dx%d): using %d\n", scale, usable.w,
+                 usable.h, fitting);
     scale = fitting;
   }
   if (scale <= 0) scale = fitting;
