@@ -17,7 +17,7 @@ enum class ColourMode {
   Palette256,  // the 6x6x6 cube and the grey ramp
   Palette16,   // the 16 ANSI colours, foreground and background
   Palette8,    // 8 colours; bold gives the bright foregrounds where the entry has bold
-  None,        // no colours: reverse video where the background is the brighter
+  None,        // no colours: reverse video where the background is the brighter, or bright
 };
 // Truecolor when COLORTERM says the terminal has it, else 256 colours.
 ColourMode ColourModeFrom(const char* colorterm);

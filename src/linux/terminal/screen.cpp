@@ -160,8 +160,10 @@ std::uint32_t ScreenEncoder::ColourCode(std::uint32_t rgb, bool foreground) {
 ScreenEncoder::Drawn ScreenEncoder::ToDrawn(const Cell& cell) {
   Drawn drawn{cell.glyph, ColourCode(cell.foreground, true), ColourCode(cell.background, false)};
   if (mode_ == ColourMode::None) {
-    // One bit: reversed or not.
-    const bool reversed = drawn.background > drawn.foreground;
+    // One bit: reversed where the background is the brighter, or bright
+    // enough to stand out from the black around it (a highlight bar).
+    constexpr std::uint32_t kBrightBackground = 512;  // of 2550, white
+    const bool reversed = drawn.background > drawn.foreground || drawn.background >= kBrightBackground;
     drawn.background = reversed ? 1 : 0;
     drawn.foreground = 0;
   }
