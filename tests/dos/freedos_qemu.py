@@ -478,7 +478,7 @@ def main():
         return 1
     failed = 0
     cases = suite.cases()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(len(cases), max(2, os.cpu_count() or 2))) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(len(cases), max(2, len(os.sched_getaffinity(0))))) as pool:
         futures = [(case.__name__[5:], pool.submit(case)) for case in cases]
         for name, future in futures:
             try:
