@@ -20,6 +20,7 @@
 #include "pty_terminal.h"
 #include "session_run.h"
 #include "sgr.h"
+#include "tmux_pane.h"
 
 namespace zenobra::terminal {
 namespace {
@@ -367,6 +368,39 @@ TEST(TerminalKinds, AfterTheRunTheFailingFileOrTheBreakIsNamed) {
     std::string after;
     for (const std::string& line : c.lines) after += line + "\r\n";
     EXPECT_EQ(bytes.substr(at), after);
+  }
+}
+
+// The same in tmux, a terminal emulator of its own: what its pane holds
+// (capture-pane -e gives its colours back as SGR) uses only the colours
+// the TERM given to zenobra has.
+TEST(TerminalKindsInTmux, PaneHoldsOnlyTheColoursOfTheTerm) {
+  const struct {
+    const char* term;
+    std::set<int> allowed;
+  } cases[] = {
+      {"xterm-16color", With(AnsiColours(true), {0})},
+      {"xterm", With(AnsiColours(false), {0, 1})},
+      {"linux", With(AnsiColours(false), {0, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    const session::TempDirectory directory{"terminal-kind"};
+    TmuxPane pane(directory.path(), std::string("TERM=") + c.term + " " + kZenobra + "; sleep 600",
+                  {"LC_ALL=C.UTF-8"});
+    // The menu's highlight is drawn once the title is at rest.
+    std::string captured;
+    EXPECT_TRUE(session::WaitFor(
+        [&] {
+          captured = pane.Capture(true);
+          return captured.find("A P P L I C A T I O N") != std::string::npos &&
+                 captured.find("C0dER") != std::string::npos;
+        },
+        kShowBound));
+    std::set<int> allowed = c.allowed;
+    allowed.insert({39, 49});  // tmux's own return to the default colours
+    EXPECT_EQ(NotAllowed(SgrParameters(captured), allowed), "");
+    pane.SendKeys({"Escape"});
   }
 }
 
