@@ -162,11 +162,35 @@ test('a form typed with real keys on the real clock leaves the headless runner\'
   await page.browserContext().close();
 });
 
+test('a form begun again replaces its file at once, kept so over a reload', async () => {
+  // The second run deletes the first one's file and creates it anew, then
+  // Ctrl-Break ends it before anything is written.
+  const scripts = ['<wait:60>' + kGfxScript, '<wait:60><down><down><enter><wait:60><ctrl-break>'];
+  const directory = temporaryDirectory();
+  assert.deepEqual(scripts.map((keys) => headless(directory, ['--keys', keys]).status), [0, 255]);
+  const expected = fs.readFileSync(path.join(directory, 'gfx.app'));
+
+  const page = await openPage();
+  for (const keys of scripts) {
+    await page.goto(origin + '/?clock=virtual&keys=' + encodeURIComponent(keys));
+    await ended(page);
+  }
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => window.zenobra && window.zenobra.phase === 'ready');
+  const files = await page.evaluate(() => zenobra.files());
+  assert.deepEqual(files.map((file) => file.name), ['gfx.app']);
+  assert.deepEqual(Buffer.from(files[0].bytes), expected);
+  await page.browserContext().close();
+});
+
 test('on the real clock the title slides in over the headless runner\'s frames', async (t) => {
   const kSlideEnd = 52;  // the title slides in over frames 1 to 52, then the menu waits
   const directory = temporaryDirectory();
   assert.equal(headless(directory, ['--keys', '<wait:100><esc>', '--trace', 'trace.txt']).status, 0);
-  const upToSlideEnd = (lines) => lines.filter((line) => line && Number(line.split(' ')[0]) <= kSlideEnd);
+  // Up to the slide's end, less the Esc that ends the run (typed in the
+  // frame the menu starts waiting in, or later).
+  const upToSlideEnd = (lines) =>
+    lines.filter((line) => line && Number(line.split(' ')[0]) <= kSlideEnd && !/^\d+ key /.test(line));
   const expected = upToSlideEnd(fs.readFileSync(path.join(directory, 'trace.txt'), 'latin1').split('\n'));
 
   const page = await openPage('?trace=1');

@@ -203,7 +203,10 @@
         ? Module.ccall('zenobra_run_script', 'number', ['string', 'string', 'number'],
                        [params.get('keys') || '', params.get('snap') || '', trace], {async: true})
         : Module.ccall('zenobra_run', 'number', ['string', 'number'], [heldCode, trace], {async: true});
-    Promise.resolve(call).then(ended);
+    Promise.resolve(call).then(ended, (error) => {
+      state.problem = 'The emulated PC stopped: ' + error;
+      ended(null);
+    });
   }
 
   function ready() {

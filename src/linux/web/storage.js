@@ -1,6 +1,6 @@
 // The program's files in the browser: an IndexedDB file system (IDBFS)
-// mounted at /apps, the program's current directory. Every write and every
-// deletion is kept in IndexedDB before the call returns to the program, so
+// mounted at /apps, the program's current directory. Every creation, write
+// and deletion is kept in IndexedDB before the call returns to the program, so
 // that a reload finds what was written; a write the browser's storage
 // refuses (its quota is full) is taken back and fails as a full disk does,
 // which the program reports as DOS error 101.
@@ -101,6 +101,29 @@ Module['zenobraFiles'] = (function () {
   };
 
   const close = FS.close;
+
+  // A file created or emptied is kept so at once, as a disk's directory is.
+  // As on a full disk, a new empty file is still made when the quota is
+  // used up: its first write fails instead.
+  const kCreateOrTruncate = 64 | 512;  // O_CREAT | O_TRUNC
+  const open = FS.open;
+  FS.open = function (path, flags) {
+    const absolute = typeof path === 'string' ? PATH_FS.resolve(path) : '';
+    const numeric = typeof flags === 'string' ? FS.modeStringToFlags(flags) : flags;
+    if (!fromProgram() || !absolute.startsWith(kDirectory + '/') || !(numeric & kCreateOrTruncate)) {
+      return open.apply(FS, arguments);
+    }
+    const args = arguments;
+    return durably(() => {
+      const stream = open.apply(FS, args);
+      return {mount: stream.node.mount, path: absolute, stream: stream};
+    }, (done) => {
+      if (!done.error || errno(done.error) === kNoSpace) return done.result.stream;
+      close.call(FS, done.result.stream);
+      throw new FS.ErrnoError(errno(done.error));
+    });
+  };
+
   FS.close = function (stream) {
     const changed = kept(stream) && (stream.flags & 3) !== 0;  // opened for writing
     close.apply(FS, arguments);
