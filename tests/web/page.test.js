@@ -306,5 +306,6 @@ test('storage the browser refuses fails the write as a full disk, with the runti
   assert.equal(result.exitCode, 101);
   assert.equal(result.output, expected.output);
   assert.ok(await page.$eval('#ending-text', (text, line) => text.textContent.includes(line), expected.output.trim()));
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin});  // the quota as it was
   await page.browserContext().close();
 });

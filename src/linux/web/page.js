@@ -6,6 +6,7 @@
 (function () {
   const kWidth = 720;
   const kHeight = 400;
+  const kKeptFrames = 1 << 16;  // about a quarter of an hour of frames
   const params = new URLSearchParams(location.search);
   const virtualClock = params.get('clock') === 'virtual';
   const keyTest = params.has('keytest');
@@ -23,8 +24,8 @@
     output: '',         // what the program wrote to standard output
     problem: null,      // why the run could not go on (a bad key script)
     frame: null,        // the frame drawn last
-    presented: [],      // the frames handed over, in order
-    drawn: [],          // the frames drawn, one per animation frame at most
+    presented: [],      // the frames handed over, in order (the first kKeptFrames)
+    drawn: [],          // the frames drawn, one per animation frame at most (the same)
     snapshots: {},      // frame -> PNG data URL (?snap=)
     trace: null,        // the trace lines (?trace=1), once the run has ended
     storageError: null,
@@ -51,7 +52,7 @@
     if (latest === null) return;
     context.putImageData(picture, 0, 0);
     state.frame = latest;
-    state.drawn.push(latest);
+    if (state.drawn.length < kKeptFrames) state.drawn.push(latest);
   }
 
   // Input for the emulated PC, taken when it next looks.
@@ -166,7 +167,7 @@
         return;
       }
       latest = frame;
-      state.presented.push(frame);
+      if (state.presented.length < kKeptFrames) state.presented.push(frame);
       if (!drawPending) {
         drawPending = true;
         requestAnimationFrame(draw);

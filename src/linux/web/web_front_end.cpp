@@ -58,8 +58,7 @@ bool TakePageInput(WebKeyboard& keyboard) {
   }
 }
 
-void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba,
-                       bool snapshot) {
+void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba, bool snapshot) {
   static std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pc::kPictureWidth) * pc::kPictureHeight);
   pc::RenderPicture(machine.vga(), frame, pixels.data());
   rgba.resize(pixels.size() * 4);

@@ -21,8 +21,7 @@ bool TakePageInput(WebKeyboard& keyboard);
 
 // The picture of `frame` handed to the page (`snapshot`: kept as that
 // frame's picture for the page's tests, not shown).
-void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba,
-                       bool snapshot);
+void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba, bool snapshot);
 
 class WebFrontEnd final : public RealTimeFrontEnd {
  public:

@@ -22,25 +22,63 @@ struct NamedKey {
 // KeyboardEvent.code names a key by its place on a US keyboard, as set 1
 // does; the letters and digits are found from their rows below.
 constexpr NamedKey kNamedKeys[] = {
-    {"Escape", scan::kEsc, false},       {"Minus", 0x0C, false},          {"Equal", 0x0D, false},
-    {"Backspace", scan::kBackspace, false}, {"Tab", scan::kTab, false},   {"BracketLeft", 0x1A, false},
-    {"BracketRight", 0x1B, false},       {"Enter", scan::kEnter, false},  {"ControlLeft", 0x1D, false},
-    {"Semicolon", 0x27, false},          {"Quote", 0x28, false},          {"Backquote", 0x29, false},
-    {"ShiftLeft", 0x2A, false},          {"Backslash", 0x2B, false},      {"Comma", 0x33, false},
-    {"Period", 0x34, false},             {"Slash", 0x35, false},          {"ShiftRight", 0x36, false},
-    {"NumpadMultiply", 0x37, false},     {"AltLeft", 0x38, false},        {"Space", 0x39, false},
-    {"CapsLock", 0x3A, false},           {"NumLock", 0x45, false},        {"ScrollLock", 0x46, false},
-    {"Numpad7", scan::kHome, false},     {"Numpad8", scan::kUp, false},   {"Numpad9", scan::kPgUp, false},
-    {"NumpadSubtract", 0x4A, false},     {"Numpad4", scan::kLeft, false}, {"Numpad5", 0x4C, false},
-    {"Numpad6", scan::kRight, false},    {"NumpadAdd", 0x4E, false},      {"Numpad1", scan::kEnd, false},
-    {"Numpad2", scan::kDown, false},     {"Numpad3", scan::kPgDn, false}, {"Numpad0", scan::kIns, false},
-    {"NumpadDecimal", scan::kDel, false}, {"IntlBackslash", 0x56, false}, {"F11", scan::kF11, false},
-    {"F12", scan::kF12, false},          {"NumpadEnter", scan::kEnter, true}, {"ControlRight", 0x1D, true},
-    {"NumpadDivide", 0x35, true},        {"PrintScreen", 0x37, true},     {"AltRight", 0x38, true},
-    {"Home", scan::kHome, true},         {"ArrowUp", scan::kUp, true},    {"PageUp", scan::kPgUp, true},
-    {"ArrowLeft", scan::kLeft, true},    {"ArrowRight", scan::kRight, true}, {"End", scan::kEnd, true},
-    {"ArrowDown", scan::kDown, true},    {"PageDown", scan::kPgDn, true}, {"Insert", scan::kIns, true},
-    {"Delete", scan::kDel, true},        {"MetaLeft", 0x5B, true},        {"MetaRight", 0x5C, true},
+    {"Escape", scan::kEsc, false},
+    {"Minus", 0x0C, false},
+    {"Equal", 0x0D, false},
+    {"Backspace", scan::kBackspace, false},
+    {"Tab", scan::kTab, false},
+    {"BracketLeft", 0x1A, false},
+    {"BracketRight", 0x1B, false},
+    {"Enter", scan::kEnter, false},
+    {"ControlLeft", 0x1D, false},
+    {"Semicolon", 0x27, false},
+    {"Quote", 0x28, false},
+    {"Backquote", 0x29, false},
+    {"ShiftLeft", 0x2A, false},
+    {"Backslash", 0x2B, false},
+    {"Comma", 0x33, false},
+    {"Period", 0x34, false},
+    {"Slash", 0x35, false},
+    {"ShiftRight", 0x36, false},
+    {"NumpadMultiply", 0x37, false},
+    {"AltLeft", 0x38, false},
+    {"Space", 0x39, false},
+    {"CapsLock", 0x3A, false},
+    {"NumLock", 0x45, false},
+    {"ScrollLock", 0x46, false},
+    {"Numpad7", scan::kHome, false},
+    {"Numpad8", scan::kUp, false},
+    {"Numpad9", scan::kPgUp, false},
+    {"NumpadSubtract", 0x4A, false},
+    {"Numpad4", scan::kLeft, false},
+    {"Numpad5", 0x4C, false},
+    {"Numpad6", scan::kRight, false},
+    {"NumpadAdd", 0x4E, false},
+    {"Numpad1", scan::kEnd, false},
+    {"Numpad2", scan::kDown, false},
+    {"Numpad3", scan::kPgDn, false},
+    {"Numpad0", scan::kIns, false},
+    {"NumpadDecimal", scan::kDel, false},
+    {"IntlBackslash", 0x56, false},
+    {"F11", scan::kF11, false},
+    {"F12", scan::kF12, false},
+    {"NumpadEnter", scan::kEnter, true},
+    {"ControlRight", 0x1D, true},
+    {"NumpadDivide", 0x35, true},
+    {"PrintScreen", 0x37, true},
+    {"AltRight", 0x38, true},
+    {"Home", scan::kHome, true},
+    {"ArrowUp", scan::kUp, true},
+    {"PageUp", scan::kPgUp, true},
+    {"ArrowLeft", scan::kLeft, true},
+    {"ArrowRight", scan::kRight, true},
+    {"End", scan::kEnd, true},
+    {"ArrowDown", scan::kDown, true},
+    {"PageDown", scan::kPgDn, true},
+    {"Insert", scan::kIns, true},
+    {"Delete", scan::kDel, true},
+    {"MetaLeft", 0x5B, true},
+    {"MetaRight", 0x5C, true},
     {"ContextMenu", 0x5D, true},
 };
 
@@ -72,8 +110,7 @@ std::optional<pc::Key> PcKeyOf(const std::string& code) {
 
 // The keypad's digit for Alt+digits, or -1.
 int KeypadDigit(const std::string& code) {
-  return code.size() == 7 && code.compare(0, 6, "Numpad") == 0 && code[6] >= '0' && code[6] <= '9' ? code[6] - '0'
-                                                                                                    : -1;
+  return code.size() == 7 && code.compare(0, 6, "Numpad") == 0 && code[6] >= '0' && code[6] <= '9' ? code[6] - '0' : -1;
 }
 
 // Keys that exist on the keypad as digits and as cursor keys.
@@ -164,8 +201,10 @@ bool WebKeyboard::KeyDown(const std::string& code, const std::string& key, unsig
     std::optional<std::uint8_t> ascii;
     if (character && *character > 0x20 && *character < 0x7F) {
       const char c = static_cast<char>(*character);
-      if (c >= 'A' && c <= 'Z') ascii = static_cast<std::uint8_t>(c - 'A' + 'a');
-      else if (!(modifiers & pc::kShift)) ascii = static_cast<std::uint8_t>(c);
+      if (c >= 'A' && c <= 'Z')
+        ascii = static_cast<std::uint8_t>(c - 'A' + 'a');
+      else if (!(modifiers & pc::kShift))
+        ascii = static_cast<std::uint8_t>(c);
     }
     word = ascii ? pc::KeyWordOf(*pcKey, modifiers, *ascii) : pc::KeyWordOf(*pcKey, modifiers);
   } else if (TypesNoText(code, *pcKey)) {
