@@ -210,6 +210,23 @@ test('on the real clock the title slides in over the headless runner\'s frames',
   await page.browserContext().close();
 });
 
+test('the key that starts the program holds the title back until it is released', async () => {
+  const page = await openPage('?trace=1');
+  const cdp = await page.createCDPSession();
+  await press(cdp, 'Enter', 'Enter', 0, 'down');
+  // While it is down the PC shows DOS's screen, its cursor blinking.
+  await page.waitForFunction(() => zenobra.presented.at(-1) >= 20, {timeout: 30000});
+  const held = await page.evaluate(() => zenobra.presented.at(-1));
+  await press(cdp, 'Enter', 'Enter', 0, 'up');
+  await page.waitForFunction(() => zenobra.idle !== null, {timeout: 30000});
+  await press(cdp, 'Escape', 'Escape');
+  assert.equal((await ended(page)).exitCode, 0);
+  const trace = await page.evaluate(() => zenobra.trace);
+  const slideStart = Number(trace.find((line) => / out 03D4 0C$/.test(line) && !line.startsWith('0 ')).split(' ')[0]);
+  assert.ok(slideStart > held, `the title slides in at frame ${slideStart}, after frame ${held}`);
+  await page.browserContext().close();
+});
+
 // The window's cases (tests/window/pc_keyboard_test.cpp) as the browser
 // reports the same keys: the same key words, the same port 60h.
 const kKeyCases = [
