@@ -11,7 +11,10 @@
 //             the headless runner ends on;
 //   flood     bytes streaming in on standard input while the program slides
 //             forms in and flashes the title back (Enter, typing, Enter...):
-//             peak memory (VmHWM) and the time from Ctrl-C to the exit;
+//             peak memory (VmHWM) and the time from Ctrl-C to the exit (the
+//             program acts on it at its next key read, as under DOS, so
+//             after the slide or fade under way), and the same Ctrl-C
+//             while the menu works through a full queue of keys it ignores;
 //   paste     a bracketed paste of 200,000 characters into the first field
 //             of a form: the keys the program read (its trace) and the time
 //             until a key typed after the paste shows.
@@ -473,8 +476,48 @@ void Shutdown(const std::string& program, std::size_t rate) {
               glyphs == 0 && notBlack == 0 ? "right" : "WRONG", glyphs, notBlack);
 }
 
+// What a run's trace says about its last frames: the frame of the exit,
+// and the last frame before it in which a key was read and in which the
+// palette or the view was written.
+struct TraceEnd {
+  long exitFrame = -1;
+  long lastKey = -1;
+  long lastPicture = -1;
+};
+
+TraceEnd ReadTraceEnd(const std::string& path) {
+  TraceEnd end;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const long frame = std::strtol(line.c_str(), nullptr, 10);
+    const std::string text = line.substr(std::min(line.size(), line.find(' ') + 1));
+    if (text.rfind("key ", 0) == 0) end.lastKey = frame;
+    if (text.rfind("out 03C9", 0) == 0 || text.rfind("out 03D5", 0) == 0) end.lastPicture = frame;
+    if (text.rfind("exit ", 0) == 0) end.exitFrame = frame;
+  }
+  return end;
+}
+
+// Types Ctrl-C into the flood going on; the time from the key to the exit,
+// with the peak memory seen meanwhile.
+std::optional<double> CtrlCInTheFlood(Run& run, long& peakKib, int& status) {
+  // Timed from the moment the pty took it, behind the flood's bytes it
+  // holds.
+  run.Type("\x03");
+  const Clock::time_point pressed = Clock::now();
+  Clock::time_point exited;
+  std::optional<int> got;
+  while (!(got = run.WaitExit(milliseconds(1), &exited)) && Clock::now() - pressed < std::chrono::seconds(30)) {
+    peakKib = std::max(peakKib, run.StatusKib("VmHWM"));
+  }
+  run.StopStreaming();
+  if (!got) return std::nullopt;
+  status = *got;
+  return Seconds(exited - pressed);
+}
+
 void Flood(const std::string& program, int seconds) {
-  Run run(program, {});
+  Run run(program, {"--trace", "trace.txt"});
   if (!TitleAtRest(run)) {
     std::printf("flood: the title never came to rest\n");
     return;
@@ -493,24 +536,59 @@ void Flood(const std::string& program, int seconds) {
   }
   const long rssKib = run.StatusKib("VmRSS");
   const std::uint64_t flooded = run.streamed();
-  // Ctrl-C in the middle of the flood.
-  run.Type("\x03");
-  const Clock::time_point pressed = Clock::now();
-  Clock::time_point exited;
-  std::optional<int> status;
-  while (!(status = run.WaitExit(milliseconds(1), &exited)) && Clock::now() - pressed < std::chrono::seconds(30)) {
-    peakKib = std::max(peakKib, run.StatusKib("VmHWM"));
-  }
-  run.StopStreaming();
+  int status = -1;
+  const std::optional<double> toExit = CtrlCInTheFlood(run, peakKib, status);
   std::printf("flood of \"zenobra\\r\" for %d s (%.1f MB, %.1f MB/s) through slides and fades:\n", seconds,
               double(flooded) / 1e6, double(flooded) / 1e6 / seconds);
   std::printf("  memory: %ld KiB resident at the title, %ld KiB after the flood, peak (VmHWM) %ld KiB\n", startKib,
               rssKib, peakKib);
-  if (!status) {
+  if (!toExit) {
     std::printf("  Ctrl-C: still running 30 s later\n");
     return;
   }
-  std::printf("  Ctrl-C -> exit %.1f ms, exit status %d\n", Ms(exited - pressed), *status);
+  // The program acts on a Ctrl-Break at its next key read, as under DOS:
+  // the slide or fade under way when it came is finished first.
+  const TraceEnd end = ReadTraceEnd(run.File("trace.txt"));
+  const long typedFrame = end.exitFrame - static_cast<long>(*toExit / kFrameSeconds + 0.5);
+  std::printf("  Ctrl-C -> exit %.1f ms, exit status %d; the Ctrl-C came about frame %ld, the picture last changed "
+              "in frame %ld, the last key before it was read in frame %ld, the exit in frame %ld\n",
+              *toExit * 1000, status, typedFrame, end.lastPicture, end.lastKey, end.exitFrame);
+}
+
+// Ctrl-C while the title's menu works through a full queue of keys it
+// ignores, letting no emulated time pass: the queue filled with z during the
+// white flash (the form's fields answered, Enter), and the flood goes on.
+// (Before the host looked for input as keys were taken, the Ctrl-C waited
+// for the whole queue: 0.7 to 1 s.)
+void FloodAtTheMenu(const std::string& program) {
+  Run run(program, {});
+  if (!TitleAtRest(run)) {
+    std::printf("flood at the menu: the title never came to rest\n");
+    return;
+  }
+  run.Type("\r");
+  run.WaitQuiet(milliseconds(400), kStartBound);
+  std::string answers;
+  for (int field = 0; field < 16; ++field) answers += "a\r";
+  run.Type(answers);
+  run.WaitQuiet(milliseconds(400), kStartBound);
+  run.Type("\r");  // the flash: 184 frames, 2.63 s
+  run.Stream(std::string(4096, 'z'));
+  // The flash is over once nothing is drawn; the menu has a million keys to
+  // go through.
+  std::this_thread::sleep_for(milliseconds(2000));
+  run.WaitQuiet(milliseconds(150), kStartBound);
+  const std::uint64_t flooded = run.streamed();
+  long peakKib = 0;
+  int status = -1;
+  const std::optional<double> toExit = CtrlCInTheFlood(run, peakKib, status);
+  std::printf("flood of z through the flash (%.1f MB), Ctrl-C once it is over, while the menu works through the "
+              "queue: Ctrl-C -> exit ", double(flooded) / 1e6);
+  if (toExit) {
+    std::printf("%.1f ms, exit status %d, peak %ld KiB\n", *toExit * 1000, status, peakKib);
+  } else {
+    std::printf("never within 30 s\n");
+  }
 }
 
 void Paste(const std::string& program) {
@@ -565,6 +643,7 @@ int main(int argc, char** argv) {
   Latency(program);
   Shutdown(program, 20 * 1024);
   Flood(program, floodSeconds > 0 ? floodSeconds : 20);
+  FloodAtTheMenu(program);
   Paste(program);
   return 0;
 }

@@ -110,6 +110,12 @@ void RealTimeHost::KeyboardIdle(pc::Machine& machine) {
   if (typedAt > machine.now()) machine.AdvanceTo(std::min(typedAt, next));
 }
 
+void RealTimeHost::KeyTaken(pc::Machine& machine) {
+  if (!started_) Start(machine);
+  const WallTime now = WallClock::now();
+  if (now - lastLook_ >= kLookInterval) LookForInput(machine, now);
+}
+
 void RealTimeHost::WaitUntil(pc::Machine& machine, WallTime until) {
   do {
     LookForInput(machine, until);

@@ -71,6 +71,9 @@ class RealTimeHost final : public pc::Host {
   // wait does; a key that comes ends the wait at once, as its interrupt
   // would, so the program sees it within the frame it was typed in.
   void KeyboardIdle(pc::Machine& machine) override;
+  // Looks for input if it was not looked for a while (a Ctrl-C behind a
+  // long type-ahead is seen while the program works through it).
+  void KeyTaken(pc::Machine& machine) override;
 
   // The run has ended: the adapter's last frame is presented if it was
   // skipped, and shown whole before the caller takes the display away.

@@ -163,6 +163,7 @@ std::uint16_t Bios::ReadKey() {
     machine_.host().KeyboardIdle(machine_);
     if (keyboard.BufferEmpty() && machine_.now() == before) machine_.AdvanceToNextEvent();
   }
+  machine_.host().KeyTaken(machine_);
   return keyboard.TakeKeyWord();
 }
 

@@ -45,6 +45,10 @@ class Host {
   // The program waits for a key and none is waiting. The host must type one,
   // let emulated time pass (AdvanceTo), or end the run by throwing.
   virtual void KeyboardIdle(Machine& machine) = 0;
+  // The BIOS hands the program a key word from the buffer. A program working
+  // through a long type-ahead may let no emulated time pass, so that no
+  // other call comes: a real-clock host looks for input here now and then.
+  virtual void KeyTaken(Machine& machine) { (void)machine; }
   // The first frame after the current one at whose retrace start or display
   // start the host has something to do (a key to type, a picture to take).
   // When nothing is traced, the machine passes the frames before it without

@@ -99,6 +99,20 @@ TEST_F(HostRig, FloodStopsAtTheQueuesBoundAndCtrlCGetsThrough) {
   EXPECT_EQ(keyboard.TakeKeyWord(), 0x0000);
 }
 
+// A program working through keys that are always waiting may let no
+// emulated time pass (the menu ignoring them): a Ctrl-C still comes.
+TEST_F(HostRig, CtrlCComesWhileTheProgramTakesKeysThatWait) {
+  pc::Keyboard& keyboard = machine.keyboard();
+  keyboard.ArmBreak();
+  pty.Type("\x03");
+  for (auto end = PtyTerminal::Clock::now() + kTerminalPatience;
+       !keyboard.breakPending() && PtyTerminal::Clock::now() < end;) {
+    keyboard.Type(0x2C7A);
+    machine.bios().ReadKey();
+  }
+  EXPECT_TRUE(keyboard.breakPending());
+}
+
 TEST_F(HostRig, SigtermAndSighupEndTheRunWithExitCode255) {
   for (int signal : {SIGTERM, SIGHUP}) {
     raise(signal);
