@@ -94,7 +94,11 @@ void RealTimeHost::Finish(pc::Machine& machine) {
 void RealTimeHost::KeyboardIdle(pc::Machine& machine) {
   if (!started_) Start(machine);
   frontEnd_.KeyboardWaits(machine);
-  const pc::Dots next = machine.nextEventTime();
+  // One wait a frame, until the next display start: a retrace start on the
+  // way (which no front end acts on) is passed without waking for it, so that
+  // a program at rest costs one wake-up a frame.
+  const std::uint64_t frame = machine.now() < pc::DisplayStart(machine.frame()) ? machine.frame() : machine.frame() + 1;
+  const pc::Dots next = pc::DisplayStart(frame);
   const WallTime until = WallTimeOf(next);
   const pc::Keyboard& keyboard = machine.keyboard();
   for (;;) {

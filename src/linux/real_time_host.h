@@ -67,9 +67,10 @@ class RealTimeHost final : public pc::Host {
   void Pace(pc::Machine& machine, pc::Dots when) override;
   // Presents the frame when it looks different from the one before.
   void FrameShown(pc::Machine& machine, std::uint64_t frame) override;
-  // Waits for a key until the next retrace or display start, as the BIOS's
-  // wait does; a key that comes ends the wait at once, as its interrupt
-  // would, so the program sees it within the frame it was typed in.
+  // Waits for a key until the next display start, as the BIOS's wait does
+  // (the retrace on the way passes); a key that comes ends the wait at once,
+  // as its interrupt would, so the program sees it within the frame it was
+  // typed in.
   void KeyboardIdle(pc::Machine& machine) override;
   // Looks for input if it was not looked for a while (a Ctrl-C behind a
   // long type-ahead is seen while the program works through it).

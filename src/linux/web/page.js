@@ -150,10 +150,12 @@
   const page = {
     waitForInput(ms, resolve) {
       if (queue.length) return resolve();
+      // Timers go by whole milliseconds and may fire a little early: rounded
+      // up, the wait does not end before its time.
       const timer = setTimeout(() => {
         waiter = null;
         resolve();
-      }, ms);
+      }, Math.ceil(ms));
       waiter = () => {
         clearTimeout(timer);
         resolve();
