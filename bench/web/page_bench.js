@@ -1,7 +1,7 @@
 // The web page's costs in Debian's Chromium (headless): the size of
 // build/web/ (raw and gzip), the time to a page ready to start and from the
 // start to the first frame of the title's slide, the frames of that slide
-// presented and drawn, and the renderer's main-thread time (Chromium's own
+// and of the first form's presented and drawn, and the renderer's main-thread time (Chromium's own
 // TaskDuration) while the menu waits for a key and while the program fades out.
 //
 //   make web && (cd tests/web && npm ci) && node bench/web/page_bench.js build/web
@@ -64,6 +64,22 @@ async function main() {
                 `${inSlide(frames.drawn)} drawn`);
     await sleep(500);
     console.log(`the menu waiting for a key, 10 s: ${await busy(10000)} of a core`);
+    // The first form slides in over the 51 frames after the one Enter is taken in.
+    const menuFrame = await page.evaluate(() => zenobra.idle.frame);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((frame) => zenobra.idle.frame > frame, {}, menuFrame);
+    const form = await page.evaluate((frame) => ({
+      presented: zenobra.presented.filter((f) => f > frame && f <= frame + 51).length,
+      drawn: zenobra.drawn.filter((f) => f > frame && f <= frame + 51).length,
+    }), menuFrame);
+    console.log(`form slide: ${form.presented} of 51 frames presented, ${form.drawn} drawn`);
+    await page.click('#break');
+    await page.waitForFunction(() => zenobra.phase === 'ended');
+
+    await page.reload();
+    await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
+    await page.click('#canvas');
+    await page.waitForFunction(() => zenobra.idle !== null);
     await page.keyboard.press('Escape');
     console.log(`the fade out, 3 s: ${await busy(3000)} of a core`);
     await page.waitForFunction(() => zenobra.phase === 'ended');
