@@ -44,7 +44,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: ['--no-sandbox']});
+  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: ['--no-sandbox', '--disable-dev-shm-usage']});
 });
 
 after(async () => {

@@ -36,7 +36,7 @@
 
   // The largest whole scale at which the picture fits the page.
   function fit() {
-    const room = Math.min((window.innerWidth - 24) / kWidth, (window.innerHeight - 120) / kHeight);
+    const room = Math.min((window.innerWidth - 24) / kWidth, (window.innerHeight - 160) / kHeight);
     const scale = Math.max(1, Math.floor(room));
     canvas.style.width = kWidth * scale + 'px';
     canvas.style.height = kHeight * scale + 'px';
