@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/sanitizers.h"
 #include "pc_fixture.h"
 
 namespace pc::test {
@@ -174,6 +175,7 @@ TEST_F(DosTest, ShortWriteUnderAFileSizeLimit) {
 }
 
 TEST_F(DosTest, TooManyOpenFilesUnderALowDescriptorLimit) {
+  ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
   const int next = dup(0);
   ASSERT_GE(next, 0);
   close(next);

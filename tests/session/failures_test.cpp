@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "expected.h"
+#include "sanitizers.h"
 #include "screens.h"
 #include "session_run.h"
 #include "trace_checks.h"
@@ -118,6 +119,7 @@ TEST(Failures, ShortWriteUnderAFileSizeLimit) {
 // No free file handle: the existence test counts as absence, the creation
 // fails with 4. (Descriptors 0-2 and the trace leave none under a limit of 4.)
 TEST(Failures, NoFreeHandleFailsTheCreation) {
+  ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
   SessionSetup setup;
   setup.keys = "<enter>";
   setup.openFileLimit = 4;
