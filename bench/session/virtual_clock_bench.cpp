@@ -60,6 +60,12 @@ int main() {
       {"menu: 10,000 moves as fast as it reads, Esc", Repeat("<down>", 10000) + "<esc>"},
       {"menu: 10,000 moves one a frame, Esc", Repeat("<wait:1><down>", 10000) + "<esc>"},
       {"five forms, every field full, Esc", FiveForms()},
+      // The bounds of a script: the longest one (1 MiB, a key a byte), the
+      // longest waits and the longest held starting key.
+      {"menu: 1 MiB script of keys it ignores, Esc",
+       std::string(zenobra::kMaxKeyScriptBytes - 5, 'x') + "<esc>"},
+      {"menu: 1,000 waits of 100,000 frames, Esc", Repeat("<wait:100000>x", 1000) + "<esc>"},
+      {"start: the key held 100,000 frames, Esc", "<held:100000><esc>"},
   };
   std::printf("Virtual clock, median of %d runs each\n", kRepeats);
   std::printf("%-46s %5s %8s %10s %14s %12s %9s\n", "session", "exit", "frames", "wall ms", "frames/s",
