@@ -90,4 +90,24 @@ std::optional<std::uint16_t> CharacterKeyWord(std::uint8_t character, unsigned m
 // 437 has no such character.
 std::optional<std::uint16_t> TextKeyWord(std::uint32_t codePoint, unsigned modifiers = 0);
 
+// Alt held with digits on the keypad, as the keyboard interrupt takes them:
+// it adds up the code, modulo 256, and when Alt goes up stores it as a
+// character from no key (scan code 0), nothing for a zero.
+class AltKeypadCode {
+ public:
+  void Digit(int digit) { code_ = ((code_ < 0 ? 0 : code_) * 10 + digit) & 0xFF; }
+  bool composing() const { return code_ >= 0; }
+  void Cancel() { code_ = -1; }
+  // Alt went up: the key word to type, if any.
+  std::optional<std::uint16_t> AltReleased() {
+    const int code = code_;
+    code_ = -1;
+    if (code <= 0) return std::nullopt;
+    return KeyWord(0, static_cast<std::uint8_t>(code));
+  }
+
+ private:
+  int code_ = -1;  // -1: no digit typed since Alt went down
+};
+
 }  // namespace pc

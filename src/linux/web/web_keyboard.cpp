@@ -173,11 +173,10 @@ bool WebKeyboard::KeyDown(const std::string& code, const std::string& key, unsig
   }
   const int digit = KeypadDigit(code);
   if (alt && !ctrl && digit >= 0) {
-    // The BIOS keeps the code modulo 256 and types it when Alt goes up.
-    altCode_ = ((altCode_ < 0 ? 0 : altCode_) * 10 + digit) & 0xFF;
+    altCode_.Digit(digit);
     return false;
   }
-  if (!alt) altCode_ = -1;
+  if (!alt) altCode_.Cancel();
   if (!pcKey) return false;
 
   const unsigned modifiers = ((webModifiers & kWebShift) ? pc::kShift : 0u) | (ctrl ? pc::kCtrl : 0u) |
@@ -222,11 +221,9 @@ bool WebKeyboard::KeyDown(const std::string& code, const std::string& key, unsig
 bool WebKeyboard::KeyUp(const std::string& code) {
   const std::uint8_t scanCode = PcScanCodeOfCode(code);
   if (scanCode != 0) keyboard_.SetDataPort(static_cast<std::uint8_t>(scanCode | scan::kReleased));
-  if ((code == "AltLeft" || code == "AltRight") && altCode_ >= 0) {
-    const int byte = altCode_;
-    altCode_ = -1;
-    if (byte != 0) {  // the BIOS types nothing for a zero
-      Type(pc::KeyWord(0, static_cast<std::uint8_t>(byte)));
+  if (code == "AltLeft" || code == "AltRight") {
+    if (const std::optional<std::uint16_t> word = altCode_.AltReleased()) {
+      Type(*word);
       return true;
     }
   }

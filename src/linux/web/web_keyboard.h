@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/key_words.h"
+
 namespace pc {
 class Keyboard;
 }
@@ -50,8 +52,7 @@ class WebKeyboard {
 
   pc::Keyboard& keyboard_;
   unsigned long typed_ = 0;
-  // Alt held with digits on the keypad: the byte being composed, or -1.
-  int altCode_ = -1;
+  pc::AltKeypadCode altCode_;  // Alt held with digits on the keypad
 };
 
 }  // namespace zenobra

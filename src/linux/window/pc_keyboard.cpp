@@ -250,12 +250,11 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
   }
   const int digit = KeypadDigit(scancode);
   if ((key.mod & KMOD_ALT) && !Ctrl(key) && digit >= 0) {
-    // The BIOS keeps the code modulo 256 and types it when Alt goes up.
-    altCode_ = ((altCode_ < 0 ? 0 : altCode_) * 10 + digit) & 0xFF;
+    altCode_.Digit(digit);
     dropText_ = true;
     return false;
   }
-  if (!(key.mod & KMOD_ALT)) altCode_ = -1;
+  if (!(key.mod & KMOD_ALT)) altCode_.Cancel();
   if (scanCode == 0) return false;
 
   const pc::Key pcKey{scanCode, Extended(scancode)};
@@ -289,11 +288,9 @@ bool PcKeyboard::KeyDown(const SDL_Keysym& key) {
 bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
   const std::uint8_t scanCode = PcScanCode(key.scancode);
   if (scanCode != 0) keyboard_.SetDataPort(static_cast<std::uint8_t>(scanCode | scan::kReleased));
-  if ((key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT) && altCode_ >= 0) {
-    const int code = altCode_;
-    altCode_ = -1;
-    if (code != 0) {  // the BIOS types nothing for a zero
-      Type(pc::KeyWord(0, static_cast<std::uint8_t>(code)));
+  if (key.scancode == SDL_SCANCODE_LALT || key.scancode == SDL_SCANCODE_RALT) {
+    if (const std::optional<std::uint16_t> word = altCode_.AltReleased()) {
+      Type(*word);
       return true;
     }
   }
@@ -301,7 +298,7 @@ bool PcKeyboard::KeyUp(const SDL_Keysym& key) {
 }
 
 bool PcKeyboard::Text(const char* utf8) {
-  if (dropText_ || altCode_ >= 0) {
+  if (dropText_ || altCode_.composing()) {
     dropText_ = false;
     return false;
   }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "pc/key_words.h"
+
 namespace pc {
 class Keyboard;
 }
@@ -44,8 +46,7 @@ class PcKeyboard {
   // The text that follows a key already typed as a key word (a keypad key
   // taken as a cursor key) is not typed again.
   bool dropText_ = false;
-  // Alt held with digits on the keypad: the byte being composed, or -1.
-  int altCode_ = -1;
+  pc::AltKeypadCode altCode_;  // Alt held with digits on the keypad
 };
 
 }  // namespace zenobra
