@@ -161,6 +161,13 @@ KeyScript ParseKeyScript(const std::string& text) {
       }
       const std::optional<std::uint16_t> word = pc::TextKeyWord(codePoint);
       if (!word) {
+        const int code = pc::UnicodeToCp437(codePoint);
+        if (code >= 0) {
+          char hex[9];
+          std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
+          Refuse("'" + text.substr(at, used) + "' (" + CodePointName(codePoint) + ") shows control code " + hex +
+                 "h, which text never types (write it as <x" + hex + ">)");
+        }
         Refuse("'" + text.substr(at, used) + "' (" + CodePointName(codePoint) + ") has no code page 437 character");
       }
       at += used;

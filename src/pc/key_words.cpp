@@ -196,11 +196,17 @@ std::optional<std::uint16_t> CharacterKeyWord(std::uint8_t character, unsigned m
   return KeyWordOf(stroke->key, stroke->modifiers | modifiers);
 }
 
+std::optional<std::uint8_t> TextCharacter(std::uint32_t codePoint) {
+  const int code = UnicodeToCp437(codePoint);
+  if (code < 0x20) return std::nullopt;
+  return static_cast<std::uint8_t>(code);
+}
+
 std::optional<std::uint16_t> TextKeyWord(std::uint32_t codePoint, unsigned modifiers) {
   if (codePoint < 0x80) return CharacterKeyWord(static_cast<std::uint8_t>(codePoint), modifiers);
-  const int code = UnicodeToCp437(codePoint);
-  if (code < 0) return std::nullopt;
-  return KeyWord(0, static_cast<std::uint8_t>(code));
+  const std::optional<std::uint8_t> character = TextCharacter(codePoint);
+  if (!character) return std::nullopt;
+  return KeyWord(0, *character);
 }
 
 }  // namespace pc

@@ -84,10 +84,16 @@ std::optional<KeyStroke> KeyStrokeOf(std::uint8_t character);
 // held.
 std::optional<std::uint16_t> CharacterKeyWord(std::uint8_t character, unsigned modifiers = 0);
 
-// The same for a character that came as text (a Unicode code point): a
-// code page 437 glyph of a control code (U+263A for 01h, U+2302 for 7Fh) is
-// that character from no key, not Ctrl with a letter. None when code page
-// 437 has no such character.
+// The code page 437 character that text showing `codePoint` types: 20h-FFh
+// only. The glyphs the display shows for control codes (U+263A for 01h,
+// U+266A for 0Dh) are text, and text never types a control code: those come
+// from their own keys (Enter, Esc, Ctrl with a letter). None when code page
+// 437 has no such character or only its control code.
+std::optional<std::uint8_t> TextCharacter(std::uint32_t codePoint);
+
+// The same for a character that came as text (a Unicode code point). An
+// ASCII character, control codes included, is the key that types it, as a
+// terminal sends them; any other is a TextCharacter from no key.
 std::optional<std::uint16_t> TextKeyWord(std::uint32_t codePoint, unsigned modifiers = 0);
 
 // Alt held with digits on the keypad, as the keyboard interrupt takes them:

@@ -179,7 +179,7 @@ const Case kCases[] = {
     {"\xc3\x9f", {0x00E1}},
     {"\xe2\x96\x91", {0x00B0}},
     {"\xe2\x95\x94", {0x00C9}},
-    {"\xe2\x98\xba", {0x0001}},
+    {"\xe2\x98\xba" "a", {0x1E61}},  // the picture of 01h is text, never Ctrl-A
     {"\xe2\x82\xac" "a", {0x1E61}},
     {"\xf0\x9f\x98\x80" "a", {0x1E61}},
     {"\xff" "a", {0x1E61}},

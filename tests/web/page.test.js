@@ -286,11 +286,12 @@ test('keys with Shift, Ctrl and Alt give the key words the window gives', async 
     assert.equal(hex(got.words), hex(c.words), c.name);
     assert.equal(got.port.toString(16), c.port.toString(16), c.name + ': port 60h');
   }
-  // Pasted text: every character with a code page 437 form, a line break as Enter.
+  // Pasted text: every character with a code page 437 form, a line break as
+  // Enter; the pictures of control codes (♪ 0Dh, ← 1Bh) type nothing.
   await page.evaluate(() => {
     zenobra.resetKeys();
     const data = new DataTransfer();
-    data.setData('text/plain', 'aé€\r\n½');
+    data.setData('text/plain', 'a♪é€\r\n←½');
     document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
   });
   assert.equal(hex((await page.evaluate(() => zenobra.keyWords())).words), '1E61 0082 1C0D 00AB');

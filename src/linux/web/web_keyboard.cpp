@@ -188,9 +188,9 @@ bool WebKeyboard::KeyDown(const std::string& code, const std::string& key, unsig
     // text, in the form the layout gives it.
     const bool digits = ((modifiers & pc::kNumLock) != 0) != ((modifiers & pc::kShift) != 0);
     if (digits && digit < 0 && !(modifiers & (pc::kCtrl | pc::kAlt))) {
-      const int typed = character ? pc::UnicodeToCp437(*character) : -1;
-      if (typed < 0) return false;
-      word = pc::KeyWord(pcKey->makeCode, static_cast<std::uint8_t>(typed));
+      const std::optional<std::uint8_t> typed = character ? pc::TextCharacter(*character) : std::nullopt;
+      if (!typed) return false;
+      word = pc::KeyWord(pcKey->makeCode, *typed);
     } else {
       word = pc::KeyWordOf(*pcKey, modifiers);
     }
@@ -210,8 +210,8 @@ bool WebKeyboard::KeyDown(const std::string& code, const std::string& key, unsig
     word = pc::KeyWordOf(*pcKey, modifiers);
   } else {
     // The key's text, with the key's scan code, as the layout types it.
-    const int typed = character ? pc::UnicodeToCp437(*character) : -1;
-    if (typed >= 0) word = pc::KeyWord(pcKey->makeCode, static_cast<std::uint8_t>(typed));
+    const std::optional<std::uint8_t> typed = character ? pc::TextCharacter(*character) : std::nullopt;
+    if (typed) word = pc::KeyWord(pcKey->makeCode, *typed);
   }
   if (!word) return false;
   Type(*word);

@@ -309,9 +309,11 @@ bool PcKeyboard::Text(const char* utf8) {
     std::uint32_t codePoint;
     const pc::Utf8 decoded = pc::DecodeUtf8(text + at, size - at, used, codePoint);
     at += used;
-    const int code = decoded == pc::Utf8::Character ? pc::UnicodeToCp437(codePoint) : -1;
-    if (code < 0) continue;  // malformed (SDL sends none), or no form in code page 437
-    Type(pc::KeyWord(textScanCode_, static_cast<std::uint8_t>(code)));
+    // Malformed (SDL sends none), or no form in code page 437 that text types.
+    const std::optional<std::uint8_t> code =
+        decoded == pc::Utf8::Character ? pc::TextCharacter(codePoint) : std::nullopt;
+    if (!code) continue;
+    Type(pc::KeyWord(textScanCode_, *code));
     textScanCode_ = 0;  // text beyond the first character came from no key
     typed = true;
   }
