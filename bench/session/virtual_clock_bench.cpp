@@ -64,7 +64,7 @@ int main() {
       // longest waits and the longest held starting key.
       {"menu: 1 MiB script of keys it ignores, Esc",
        std::string(zenobra::kMaxKeyScriptBytes - 5, 'x') + "<esc>"},
-      {"menu: 1,000 waits of 100,000 frames, Esc", Repeat("<wait:100000>x", 1000) + "<esc>"},
+      {"menu: 10 waits of 100,000 frames, Esc", Repeat("<wait:100000>x", 10) + "<esc>"},
       {"start: the key held 100,000 frames, Esc", "<held:100000><esc>"},
   };
   std::printf("Virtual clock, median of %d runs each\n", kRepeats);

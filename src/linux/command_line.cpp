@@ -232,7 +232,8 @@ Key scripts:
   <ctrl-break> Ctrl-Break
   <wait:N>     the next key is typed N frames after the one before it (after
                frame 0 for the first), whether or not the program reads;
-               N is at most 100000 (about 24 minutes)
+               N is at most 100000 (about 24 minutes), all the waits of a
+               script together at most 1000000 (about 4 hours)
   <held:N>     first only: the key that started the program is held down
                until frame N (at most 100000)
   Without <wait:N> a key is typed when the program looks for one and finds

@@ -137,6 +137,7 @@ KeyScript ParseKeyScript(const std::string& text) {
   script.keys.reserve(KeysAtMost(text));
   std::optional<std::uint32_t> wait;
   std::string waitToken;
+  std::uint64_t waited = 0;
   auto add = [&](ScriptKey key) {
     key.waitFrames = wait;
     wait.reset();
@@ -196,6 +197,11 @@ KeyScript ParseKeyScript(const std::string& text) {
       add({ScriptKey::Kind::Key, KeyWord(byte, 0), {}});
     } else if (name.rfind("wait:", 0) == 0 && ParseFrames(name.substr(5), token, frames)) {
       if (wait) Refuse(token + " follows " + waitToken + " with no key between them");
+      waited += frames;
+      if (waited > kMaxScriptWaitedFrames) {
+        Refuse(token + ": the waits add up to more than " + std::to_string(kMaxScriptWaitedFrames) +
+               " frames (about 4 hours)");
+      }
       wait = frames;
       waitToken = token;
     } else if (name.rfind("held:", 0) == 0 && ParseFrames(name.substr(5), token, frames)) {

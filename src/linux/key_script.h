@@ -21,6 +21,10 @@ namespace zenobra {
 constexpr std::size_t kMaxKeyScriptBytes = 1 << 20;
 // The most frames a <wait:N> or <held:N> may name: 100,000, about 24 minutes.
 constexpr std::uint32_t kMaxScriptFrames = 100000;
+// The most frames all of a script's <wait:N> may add up to: 1,000,000, about
+// 4 hours, so that a script's length bounds its run (and its trace, which
+// has a line for every frame).
+constexpr std::uint64_t kMaxScriptWaitedFrames = 1000000;
 
 // One key of a script, in 12 bytes.
 struct ScriptKey {
@@ -56,7 +60,8 @@ struct KeyScriptError : std::runtime_error {
 //   <wait:N> (the next key N frames after the one before it); <held:N>,
 //   first only (the starting key held until frame N).
 // Line breaks are ignored, so that a script file may span lines. A script
-// longer than kMaxKeyScriptBytes is refused.
+// longer than kMaxKeyScriptBytes, or whose waits add up to more than
+// kMaxScriptWaitedFrames, is refused.
 KeyScript ParseKeyScript(const std::string& text);
 
 // The script run against the machine's keyboard, driven by the host's calls.

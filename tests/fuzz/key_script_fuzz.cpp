@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zenobra::KeyScript script = zenobra::ParseKeyScript(text);
     FUZZ_CHECK(script.keys.size() <= text.size());
     FUZZ_CHECK(script.heldUntil <= zenobra::kMaxScriptFrames);
+    std::uint64_t waited = 0;
     for (const zenobra::ScriptKey& key : script.keys) {
       FUZZ_CHECK(!key.waitFrames || *key.waitFrames <= zenobra::kMaxScriptFrames);
+      waited += key.waitFrames.value_or(0);
     }
+    FUZZ_CHECK(waited <= zenobra::kMaxScriptWaitedFrames);
   } catch (const zenobra::KeyScriptError& error) {
     for (const char* c = error.what(); *c; ++c) {
       const unsigned char byte = static_cast<unsigned char>(*c);

@@ -67,10 +67,15 @@ TEST(KeyScript, CtrlBreakWaitsAndTheHeldKey) {
   EXPECT_EQ(ParseKeyScript("x").heldUntil, 0u);
 }
 
-// What a script may hold at most: 100,000 frames in a wait, 1 MiB of text.
+// What a script may hold at most: 100,000 frames in a wait, 1,000,000 in
+// all its waits, 1 MiB of text.
 TEST(KeyScript, BoundsWaitsAndLength) {
   EXPECT_EQ(ParseKeyScript("<wait:100000>a").keys.at(0).waitFrames, std::optional<std::uint32_t>(kMaxScriptFrames));
   EXPECT_EQ(ParseKeyScript("<held:0100000>a").heldUntil, kMaxScriptFrames);
+  std::string tenWaits;
+  for (int i = 0; i < 10; ++i) tenWaits += "<wait:100000>a";
+  EXPECT_EQ(ParseKeyScript(tenWaits).keys.size(), 10u);
+  EXPECT_THROW(ParseKeyScript(tenWaits + "<wait:1>a"), KeyScriptError);
   EXPECT_EQ(ParseKeyScript(std::string(kMaxKeyScriptBytes, 'x')).keys.size(), kMaxKeyScriptBytes);
   EXPECT_THROW(ParseKeyScript(std::string(kMaxKeyScriptBytes + 1, 'x')), KeyScriptError);
 }
