@@ -339,10 +339,9 @@ TEST(TerminalKinds, AfterTheRunTheFailingFileOrTheBreakIsNamed) {
     int status;
     std::vector<std::string> lines;
   } cases[] = {
-      // The program ends its line with CR LF, which the terminal's output
-      // settings make CR CR LF.
+      // The program's CR LF reaches the terminal once, not as CR CR LF.
       {"read-only coder.app", true, "\r", 5,
-       {"Runtime error 005 at 0001:0041.\r", "zenobra: coder.app: Permission denied"}},
+       {"Runtime error 005 at 0001:0041.", "zenobra: coder.app: Permission denied"}},
       {"Ctrl-C", false, "\x03", 255, {"^C"}},
   };
   for (const auto& c : cases) {

@@ -75,7 +75,13 @@ int RunTerminal(const SessionOptions& options) {
   host.Finish(session->machine());
   tty.Leave();
 
-  std::fwrite(heldOutput.data(), 1, heldOutput.size(), stdout);
+  // DOS ends its lines with CR LF; the terminal's own output settings put
+  // the CR before a LF again.
+  std::string lines;
+  for (std::size_t at = 0; at < heldOutput.size(); ++at) {
+    if (heldOutput.compare(at, 2, "\r\n") != 0) lines += heldOutput[at];
+  }
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
   // Ctrl-Break is left on the screen as DOS leaves it, and a run-time
   // error after a file service says which file and why.
