@@ -382,6 +382,25 @@ def expect(condition, message):
         raise Failure(message)
 
 
+def arguments(description, work_prefix):
+    """The command line every DOS test driver takes, with the work folder
+    made new (emptied, or a temporary one) and the paths absolute."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--runner", required=True, help="the zenobra program (for --headless)")
+    parser.add_argument("--dos-dir", default="build/dos", help="where ZENOBRA.COM, .elf and TESTRUN.COM are")
+    parser.add_argument("--work", help="folder for the sessions' files (default: a new temporary one)")
+    args = parser.parse_args()
+    args.runner = os.path.abspath(args.runner)
+    args.dos_dir = os.path.abspath(args.dos_dir)
+    if args.work:
+        shutil.rmtree(args.work, ignore_errors=True)
+        os.makedirs(args.work)
+    else:
+        args.work = tempfile.mkdtemp(prefix=work_prefix)
+    args.work = os.path.abspath(args.work)
+    return args
+
+
 def check_exit(name, report, code):
     expect(report.get("exit") == str(code), f"{name}: exit code {report.get('exit')}, expected {code}")
     expect(report.get("termination") == "0", f"{name}: ended by DOS (type {report.get('termination')})")
@@ -697,20 +716,7 @@ class Suite:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runner", required=True, help="the zenobra program (for --headless)")
-    parser.add_argument("--dos-dir", default="build/dos", help="where ZENOBRA.COM, .elf and TESTRUN.COM are")
-    parser.add_argument("--work", help="folder for the sessions' files (default: a new temporary one)")
-    args = parser.parse_args()
-    args.runner = os.path.abspath(args.runner)
-    args.dos_dir = os.path.abspath(args.dos_dir)
-    if args.work:
-        if os.path.exists(args.work):
-            shutil.rmtree(args.work)
-        os.makedirs(args.work)
-    else:
-        args.work = tempfile.mkdtemp(prefix="zenobra-dosbox-")
-    args.work = os.path.abspath(args.work)
+    args = arguments(__doc__.splitlines()[0], "zenobra-dosbox-")
 
     started = time.monotonic()
     xvfb = None

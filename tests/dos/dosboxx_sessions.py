@@ -26,7 +26,6 @@ position) may differ.
 usage: dosboxx_sessions.py --runner PATH [--dos-dir build/dos] [--work DIR]
 """
 
-import argparse
 import base64
 import json
 import os
@@ -402,19 +401,7 @@ def session(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runner", required=True, help="the zenobra program (for --headless)")
-    parser.add_argument("--dos-dir", default="build/dos", help="where ZENOBRA.COM and TESTRUN.COM are")
-    parser.add_argument("--work", help="folder for the session's files (default: a new temporary one)")
-    args = parser.parse_args()
-    args.runner = os.path.abspath(args.runner)
-    args.dos_dir = os.path.abspath(args.dos_dir)
-    if args.work:
-        shutil.rmtree(args.work, ignore_errors=True)
-        os.makedirs(args.work)
-    else:
-        args.work = tempfile.mkdtemp(prefix="zenobra-dosbox-x-")
-    args.work = os.path.abspath(args.work)
+    args = dos.arguments(__doc__.splitlines()[0], "zenobra-dosbox-x-")
     started = time.monotonic()
     try:
         for tool, package in (("node", "nodejs"), ("convert", "imagemagick")):

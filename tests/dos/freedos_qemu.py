@@ -33,7 +33,6 @@ read), so the slides and fades pass at once and nothing here is timed.
 usage: freedos_qemu.py --runner PATH [--dos-dir build/dos] [--work DIR]
 """
 
-import argparse
 import concurrent.futures
 import json
 import os
@@ -42,7 +41,6 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 
 import dosbox_sessions as dos
@@ -453,19 +451,7 @@ def check_boot_floppy():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runner", required=True, help="the zenobra program (for --headless)")
-    parser.add_argument("--dos-dir", default="build/dos", help="where ZENOBRA.COM, .elf and TESTRUN.COM are")
-    parser.add_argument("--work", help="folder for the cases' files (default: a new temporary one)")
-    args = parser.parse_args()
-    args.runner = os.path.abspath(args.runner)
-    args.dos_dir = os.path.abspath(args.dos_dir)
-    if args.work:
-        shutil.rmtree(args.work, ignore_errors=True)
-        os.makedirs(args.work)
-    else:
-        args.work = tempfile.mkdtemp(prefix="zenobra-freedos-")
-    args.work = os.path.abspath(args.work)
+    args = dos.arguments(__doc__.splitlines()[0], "zenobra-freedos-")
 
     started = time.monotonic()
     try:
