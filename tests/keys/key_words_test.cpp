@@ -76,16 +76,20 @@ std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
   return words;
 }
 
+// The window's keyboard given the key (none: SDL_SCANCODE_UNKNOWN) and then
+// its text, if any, as SDL sends them.
 std::vector<std::uint16_t> FromWindow(const KeyCase& key) {
   pc::Keyboard keyboard;
   PcKeyboard keys(keyboard);
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.keysym.scancode = key.scancode;
-  event.key.keysym.sym = key.sym;
-  event.key.keysym.mod = key.mod;
-  keys.Handle(event);
+  if (key.scancode != SDL_SCANCODE_UNKNOWN) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = key.scancode;
+    event.key.keysym.sym = key.sym;
+    event.key.keysym.mod = key.mod;
+    keys.Handle(event);
+  }
   if (key.text != nullptr) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
@@ -116,38 +120,25 @@ TEST(KeyWords, EveryWayInGivesThePcKeyboardsWord) {
 // shows for control codes are never typed as those codes: a pasted ← would
 // otherwise be Esc, and ♪ Enter.
 TEST(KeyWords, TextNeverTypesAControlCode) {
-  struct TextCase {
+  const struct {
     const char* text;
-    std::uint16_t terminalWord;  // none when 0
-    std::uint16_t windowWord;    // from SDL text alone, after no key
+    std::uint16_t keyWord;  // 0: none
+  } kTexts[] = {
+      {"\u00e9", 0x0082},  // é
+      {"\u2302", 0x007F},  // ⌂, the picture of 7Fh, is text
+      {"\u2591", 0x00B0},  // ░
+      {"\u266a", 0},       // ♪ 0Dh
+      {"\u2190", 0},       // ← 1Bh
+      {"\u263a", 0},       // ☺ 01h
+      {"\u25bc", 0},       // ▼ 1Fh
   };
-  const TextCase kTexts[] = {
-      {"\u00e9", 0x0082, 0x0082},  // é
-      {"\u2302", 0x007F, 0x007F},  // ⌂, the picture of 7Fh, is text
-      {"\u2591", 0x00B0, 0x00B0},  // ░
-      {"\u266a", 0, 0},            // ♪ 0Dh
-      {"\u2190", 0, 0},            // ← 1Bh
-      {"\u263a", 0, 0},            // ☺ 01h
-      {"\u25bc", 0, 0},            // ▼ 1Fh
-  };
-  for (const TextCase& c : kTexts) {
-    const std::string expectedTerminal = c.terminalWord ? Hex({c.terminalWord}) : Hex({});
-    const std::string expectedWindow = c.windowWord ? Hex({c.windowWord}) : Hex({});
-    KeyCase key{c.text, c.text, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0, c.text, 0};
-    EXPECT_EQ(Hex(FromTerminal(key)), expectedTerminal) << c.text << " from the terminal";
-
-    pc::Keyboard keyboard;
-    PcKeyboard keys(keyboard);
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    std::strncpy(text.text.text, c.text, sizeof text.text.text - 1);
-    keys.Handle(text);
-    std::vector<std::uint16_t> words;
-    while (!keyboard.BufferEmpty()) words.push_back(keyboard.TakeKeyWord());
-    EXPECT_EQ(Hex(words), expectedWindow) << c.text << " from the window";
-
-    if (c.terminalWord) {
-      EXPECT_EQ(Hex(FromScript(key)), expectedTerminal) << c.text << " from a key script";
+  for (const auto& c : kTexts) {
+    const std::string expected = c.keyWord ? Hex({c.keyWord}) : Hex({});
+    const KeyCase key{c.text, c.text, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0, c.text, c.keyWord};
+    EXPECT_EQ(Hex(FromTerminal(key)), expected) << c.text << " from the terminal";
+    EXPECT_EQ(Hex(FromWindow(key)), expected) << c.text << " from the window";
+    if (c.keyWord) {
+      EXPECT_EQ(Hex(FromScript(key)), expected) << c.text << " from a key script";
     } else {
       EXPECT_THROW(ParseKeyScript(c.text), KeyScriptError) << c.text << " in a key script";
     }
