@@ -22,42 +22,37 @@
 // Built with the benchmarks (cmake --build BUILD --target benchmarks), run
 // by hand:
 //   BUILD/bench/terminal/terminal_response_bench BUILD/zenobra [flood seconds, default 20]
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <vterm.h>
-}
-
+#include "files.h"
 #include "pc/cp437.h"
+#include "process.h"
+#include "pty_terminal.h"
+#include "trace.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zenobra::terminal::kFrameEnd;
+using zenobra::terminal::PtyTerminal;
+using zenobra::terminal::Screen;
+using Clock = PtyTerminal::Clock;
 using std::chrono::milliseconds;
 
-constexpr char kFrameEnd[] = "\x1b[?2026l";
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
 constexpr double kFrameSeconds = 800.0 * 449.0 / 25175000.0;  // 14.27 ms
 constexpr double kShutdownFrames = 234;
 
@@ -70,302 +65,123 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A run of the program on a pty of its own, in a directory of its own. A
-// thread reads the pty all along (at most `limit` bytes a second once one
-// is set); another can stream bytes in.
+// A run of the program on an 80x25 pty of its own (truecolor), in a
+// directory of its own. Another thread can stream bytes in.
 class Run {
  public:
-  Run(const std::string& program, const std::vector<std::string>& arguments) {
-    char directory[] = "/tmp/zenobra-response-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) throw std::runtime_error("mkdtemp");
-    directory_ = directory;
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
-      if (chdir(directory) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    reader_ = std::thread([this] { Read(); });
+  Run(const std::string& program, const std::vector<std::string>& arguments) : terminal_(kColumns, kRows) {
+    session::ProcessSetup setup;
+    setup.directory = directory_.path();
+    setup.terminal = terminal_.fd();
+    setup.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    process_ = std::make_unique<session::Process>(argv, setup);
   }
 
-  ~Run() {
-    StopStreaming();
-    if (!status_) {
-      kill(pid_, SIGKILL);
-      WaitExit(milliseconds(5000));
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    reader_.join();
-    close(master_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  ~Run() { StopStreaming(); }
 
-  pid_t pid() const { return pid_; }
-  std::string File(const std::string& name) const { return directory_ + "/" + name; }
+  PtyTerminal& terminal() { return terminal_; }
+  void Type(const std::string& bytes) { terminal_.Type(bytes); }
+  std::string File(const std::string& name) const { return directory_.File(name); }
 
-  void Type(const std::string& bytes) { Write(bytes.data(), bytes.size(), [] { return false; }); }
-
-  // Writes `chunk` again and again, from a thread of its own, until
+  // Types `chunk` again and again, from a thread of its own, until
   // StopStreaming.
   void Stream(std::string chunk) {
     streaming_ = true;
     writer_ = std::thread([this, chunk] {
-      while (streaming_) {
-        const std::size_t n = Write(chunk.data(), chunk.size(), [this] { return !streaming_; });
-        streamed_ += n;
+      try {
+        while (streaming_) {
+          terminal_.Type(chunk);
+          streamed_ += chunk.size();
+        }
+      } catch (const std::runtime_error&) {
+        // Nothing is read any more.
       }
+      writerDone_ = true;
     });
   }
   void StopStreaming() {
+    if (!writer_.joinable()) return;
     streaming_ = false;
-    if (writer_.joinable()) writer_.join();
+    // What the program left unread is thrown away, so that the last write
+    // ends even once the program has gone.
+    session::WaitFor([this] { return tcflush(terminal_.fd(), TCIFLUSH), writerDone_.load(); }, milliseconds(30000),
+                     milliseconds(1));
+    writer_.join();
   }
   std::uint64_t streamed() const { return streamed_; }
 
-  void LimitReading(std::size_t bytesPerSecond) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    limit_ = bytesPerSecond;
-  }
-
-  // Waits until no byte has come for `quiet`; false after `bound`.
+  // Waits until no byte has come for `quiet`, counted from now: right
+  // after a key, the bytes it brings have not begun yet. False after
+  // `bound`.
   bool WaitQuiet(milliseconds quiet, milliseconds bound) {
     const Clock::time_point end = Clock::now() + bound;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::size_t seen = terminal_.bytesRead();
+    Clock::time_point lastChange = Clock::now();
     for (;;) {
       const Clock::time_point now = Clock::now();
-      if (now - lastByte_ >= quiet) return true;
+      const std::size_t read = terminal_.bytesRead();
+      if (read != seen) {
+        seen = read;
+        lastChange = now;
+      } else if (now - lastChange >= quiet) {
+        return true;
+      }
       if (now >= end) return false;
-      arrived_.wait_until(lock, std::min(end, lastByte_ + quiet));
+      std::this_thread::sleep_for(milliseconds(2));
     }
   }
 
-  // When the first byte after `since` came; nothing within `bound`.
-  std::optional<Clock::time_point> FirstByteAfter(Clock::time_point since, milliseconds bound) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto first = [&]() -> std::optional<Clock::time_point> {
-      for (const auto& chunk : chunks_) {
-        if (chunk.first > since) return chunk.first;
-      }
-      return std::nullopt;
-    };
-    std::optional<Clock::time_point> found;
-    arrived_.wait_for(lock, bound, [&] { return (found = first()).has_value(); });
-    return found;
-  }
-
-  // Waits until the bytes read so far satisfy `done`.
-  bool WaitForBytes(const std::function<bool(const std::string&)>& done, milliseconds bound) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, bound, [&] { return done(bytes_); });
-  }
-
-  // Waits until everything the program wrote has been read (the pty reports
-  // its end once the program has gone).
-  bool WaitAllRead(milliseconds bound) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, bound, [&] { return ended_; });
-  }
-
-  std::string bytes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bytes_;
-  }
-  std::size_t size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bytes_.size();
-  }
-  Clock::time_point lastByte() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastByte_;
-  }
-
-  // Waits for the exit; its status (128 + a signal), or nothing at the bound.
+  // Waits for the exit; its status (128 + a signal), or nothing at the
+  // bound. `when` is when it was first seen.
   std::optional<int> WaitExit(milliseconds bound, Clock::time_point* when = nullptr) {
-    const Clock::time_point end = Clock::now() + bound;
-    while (!status_) {
-      int status = 0;
-      const pid_t got = waitpid(pid_, &status, WNOHANG);
-      if (got == pid_) {
-        exitTime_ = Clock::now();
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (Clock::now() >= end) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (when != nullptr) *when = exitTime_;
-    return status_;
+    const std::optional<int> status = process_->Wait(bound);
+    if (status && !exited_) exited_ = Clock::now();
+    if (status && when != nullptr) *when = *exited_;
+    return status;
   }
 
   // A line of /proc/PID/status ("VmHWM", "VmRSS") in KiB; -1 once gone.
   long StatusKib(const char* field) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line)) {
-      if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    }
-    return -1;
+    const std::string status = session::ReadFile("/proc/" + std::to_string(process_->pid()) + "/status");
+    const std::string prefix = "\n" + std::string(field) + ":";
+    const std::size_t at = status.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + prefix.size(), nullptr, 10);
   }
 
  private:
-  std::size_t Write(const char* data, std::size_t size, const std::function<bool()>& giveUp) {
-    std::size_t done = 0;
-    while (done < size && !giveUp()) {
-      const ssize_t n = write(master_, data + done, size - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-      pollfd out{master_, POLLOUT, 0};
-      poll(&out, 1, 20);
-    }
-    return done;
-  }
-
-  void Read() {
-    std::vector<char> buffer(65536);
-    Clock::time_point nextRead = Clock::now();
-    for (;;) {
-      std::size_t limit;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_) return;
-        limit = limit_;
-      }
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, 20) <= 0) continue;
-      const ssize_t n = read(master_, buffer.data(), limit == 0 ? buffer.size() : 256);
-      if (n <= 0) {
-        if (n < 0 && errno == EAGAIN) continue;
-        // EIO: the program and everything it started have gone.
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          ended_ = true;
-        }
-        arrived_.notify_all();
-        std::this_thread::sleep_for(milliseconds(5));
-        continue;
-      }
-      const Clock::time_point now = Clock::now();
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        bytes_.append(buffer.data(), static_cast<std::size_t>(n));
-        chunks_.emplace_back(now, static_cast<std::size_t>(n));
-        lastByte_ = now;
-      }
-      arrived_.notify_all();
-      if (limit > 0) {
-        nextRead = std::max(nextRead, now - milliseconds(100)) +
-                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(n) / double(limit)));
-        std::this_thread::sleep_until(nextRead);
-      }
-    }
-  }
-
-  std::string directory_;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  Clock::time_point exitTime_{};
-
-  mutable std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::string bytes_;
-  std::vector<std::pair<Clock::time_point, std::size_t>> chunks_;
-  Clock::time_point lastByte_ = Clock::now();
-  std::size_t limit_ = 0;
-  bool ended_ = false;
-  bool stop_ = false;
-  std::thread reader_;
+  session::TempDirectory directory_{"response-bench"};
+  PtyTerminal terminal_;
+  std::unique_ptr<session::Process> process_;
+  std::optional<Clock::time_point> exited_;
 
   std::atomic<bool> streaming_{false};
+  std::atomic<bool> writerDone_{false};
   std::atomic<std::uint64_t> streamed_{0};
   std::thread writer_;
 };
 
-// The 80x25 screen that `bytes` leave on a terminal (libvterm), as the
-// last frame's end mark leaves it: the rows as text, code points per cell.
-struct Cells {
-  std::vector<std::uint32_t> glyphs;  // 0 for an empty cell
-  std::vector<std::uint32_t> foregrounds;  // 0xRRGGBB
-  std::vector<std::uint32_t> backgrounds;
-
-  // The first row holding `text` (UTF-8), empty cells as spaces; "" for none.
-  std::string Row(const std::string& text) const {
-    for (int row = 0; row < 25; ++row) {
-      std::string line;
-      for (int column = 0; column < 80; ++column) {
-        const std::uint32_t glyph = glyphs[static_cast<std::size_t>(row * 80 + column)];
-        pc::AppendUtf8(glyph == 0 ? ' ' : glyph, line);
-      }
-      if (line.find(text) != std::string::npos) return line;
-    }
-    return "";
+// The first row of `screen` holding `text` (UTF-8); "" for none.
+std::string RowHolding(const Screen& screen, const std::string& text) {
+  for (int row = 0; row < screen.rows; ++row) {
+    const std::string line = screen.Row(row);
+    if (line.find(text) != std::string::npos) return line;
   }
-};
-
-Cells ScreenAfter(const std::string& bytes) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-  const std::size_t end = bytes.rfind(kFrameEnd);
-  const std::size_t length = end == std::string::npos ? bytes.size() : end + sizeof kFrameEnd - 1;
-  vterm_input_write(vt, bytes.data(), length);
-  Cells cells;
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      auto rgb = [&](VTermColor colour) -> std::uint32_t {
-        vterm_screen_convert_color_to_rgb(screen, &colour);
-        return static_cast<std::uint32_t>(colour.rgb.red) << 16 | static_cast<std::uint32_t>(colour.rgb.green) << 8 |
-               colour.rgb.blue;
-      };
-      cells.glyphs.push_back(cell.chars[0]);
-      cells.foregrounds.push_back(rgb(cell.fg));
-      cells.backgrounds.push_back(rgb(cell.bg));
-    }
-  }
-  vterm_free(vt);
-  return cells;
+  return "";
 }
 
 bool Blank(std::uint32_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xA0; }
 
 // The number of cells whose glyph differs from rows `first`.. of a dump of
 // display memory.
-int GlyphsDiffering(const Cells& cells, const std::string& dump, int first) {
+int GlyphsDiffering(const Screen& screen, const std::string& dump, int first) {
   int differing = 0;
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      const std::size_t at = static_cast<std::size_t>(((first + row) * 80 + column) * 2);
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const std::size_t at = static_cast<std::size_t>(((first + row) * kColumns + column) * 2);
       const std::uint32_t want = pc::Cp437ToUnicode(static_cast<std::uint8_t>(dump.at(at)));
-      const std::uint32_t got = cells.glyphs[static_cast<std::size_t>(row * 80 + column)];
+      const std::uint32_t got = screen.Cell(column, row).glyph;
       if (Blank(want) ? !Blank(got) : got != want) ++differing;
     }
   }
@@ -374,16 +190,11 @@ int GlyphsDiffering(const Cells& cells, const std::string& dump, int first) {
 
 // Display memory at the end of a headless run of `keys`.
 std::string HeadlessDump(const std::string& program, const std::string& keys) {
-  char directory[] = "/tmp/zenobra-response-dump-XXXXXX";
-  if (mkdtemp(directory) == nullptr) return "";
-  const std::string dump = std::string(directory) + "/dump.bin";
-  const std::string command = "'" + program + "' --headless --keys '" + keys + "' --dump " + dump + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  (void)status;
-  std::string bytes = ReadWhole(dump);
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-  return bytes;
+  session::TempDirectory directory("response-dump");
+  session::ProcessSetup setup;
+  setup.directory = directory.path();
+  session::RunProcess({program, "--headless", "--keys", keys, "--dump", "dump.bin"}, setup, milliseconds(60000));
+  return session::ReadFile(directory.File("dump.bin"));
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -412,7 +223,8 @@ void Latency(const std::string& program) {
     std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 15000));
     const Clock::time_point typed = Clock::now();
     run.Type(press % 2 == 0 ? "\x1b[B" : "\x1b[A");
-    const std::optional<Clock::time_point> first = run.FirstByteAfter(typed, milliseconds(2000));
+    // Every change is drawn as a frame: its begin mark is the first byte.
+    const std::optional<Clock::time_point> first = run.terminal().FrameBegunAfter(typed, milliseconds(2000));
     if (!first) {
       std::printf("latency: press %d drew nothing\n", press);
       return;
@@ -435,8 +247,10 @@ void Shutdown(const std::string& program, std::size_t rate) {
     std::printf("shutdown: the title never came to rest\n");
     return;
   }
-  run.LimitReading(rate);
-  const std::size_t before = run.size();
+  PtyTerminal& terminal = run.terminal();
+  terminal.Drain();  // the title's bytes
+  terminal.LimitReading(rate);
+  const std::size_t before = terminal.bytesRead();
   const Clock::time_point typed = Clock::now();
   run.Type("\x1b");
   Clock::time_point exited;
@@ -445,21 +259,20 @@ void Shutdown(const std::string& program, std::size_t rate) {
     std::printf("shutdown: still running after 30 s\n");
     return;
   }
-  const std::size_t readAtExit = run.size() - before;
-  run.WaitAllRead(milliseconds(60000));
-  const Clock::time_point allRead = run.lastByte();
-  const std::string bytes = run.bytes().substr(before);
+  const std::size_t readAtExit = terminal.bytesRead() - before;
+  const std::string bytes = terminal.Drain();
+  const Clock::time_point allRead = Clock::now();
   // The frames the program ran from the key to its exit, by its trace.
-  const std::string trace = ReadWhole(run.File("trace.txt"));
-  long keyFrame = -1, exitFrame = -1;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (keyFrame < 0 && line.find(" key 1B") != std::string::npos) keyFrame = std::stol(line);
-    if (line.find(" exit ") != std::string::npos) exitFrame = std::stol(line);
-  }
-  const Cells last = ScreenAfter(run.bytes());
+  const session::Trace trace = session::Trace::Read(run.File("trace.txt"));
+  const std::vector<std::size_t> keys = trace.Find("key 1B");
+  const std::vector<std::size_t> exits = trace.Find("exit ");
+  const long keyFrame = keys.empty() ? -1 : static_cast<long>(trace.events[keys.front()].frame);
+  const long exitFrame = exits.empty() ? -1 : static_cast<long>(trace.events[exits.back()].frame);
+  const Screen last = terminal.LastFrame();
   int notBlack = 0;
-  for (std::size_t i = 0; i < last.glyphs.size(); ++i) notBlack += last.backgrounds[i] != 0;
+  for (const zenobra::terminal::CellView& cell : last.cells) {
+    notBlack += !cell.defaultBackground && cell.background != 0;
+  }
   const int glyphs = expected.size() == 65536 ? GlyphsDiffering(last, expected, 0) : -1;
 
   const double wall = Seconds(exited - typed);
@@ -487,10 +300,9 @@ struct TraceEnd {
 
 TraceEnd ReadTraceEnd(const std::string& path) {
   TraceEnd end;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const long frame = std::strtol(line.c_str(), nullptr, 10);
-    const std::string text = line.substr(std::min(line.size(), line.find(' ') + 1));
+  for (const session::Event& event : session::Trace::Read(path).events) {
+    const long frame = static_cast<long>(event.frame);
+    const std::string& text = event.text;
     if (text.rfind("key ", 0) == 0) end.lastKey = frame;
     if (text.rfind("out 03C9", 0) == 0 || text.rfind("out 03D5", 0) == 0) end.lastPicture = frame;
     if (text.rfind("exit ", 0) == 0) end.exitFrame = frame;
@@ -606,16 +418,15 @@ void Paste(const std::string& program) {
   // Enter ends the field, and the next one shows the Z: the whole paste has
   // been read by then.
   run.Type("\rZ");
-  const bool shown = run.WaitForBytes(
-      [](const std::string& bytes) { return ScreenAfter(bytes).Row("HANdlE").find("[Z") != std::string::npos; },
+  const bool shown = run.terminal().WaitForScreen(
+      [](const Screen& screen) { return RowHolding(screen, "HANdlE").find("[Z") != std::string::npos; },
       milliseconds(60000));
   const Clock::time_point done = Clock::now();
   run.Type("\x03");
   const std::optional<int> status = run.WaitExit(milliseconds(10000));
-  const std::string trace = ReadWhole(run.File("trace.txt"));
-  const std::size_t taken = Count(trace, " key 78\n");
-  const Cells screen = ScreenAfter(run.bytes());
-  const std::string name = screen.Row("REAl NAME");
+  const std::vector<int> keys = session::Trace::Read(run.File("trace.txt")).KeyBytes();
+  const std::size_t taken = static_cast<std::size_t>(std::count(keys.begin(), keys.end(), 'x'));
+  const std::string name = RowHolding(run.terminal().LastFrame(), "REAl NAME");
   const long field = std::count(name.begin(), name.end(), 'x');
   std::printf("bracketed paste of %zu characters into the first field of a form:\n", kLength);
   std::printf("  keys read by the program: %zu of %zu (%s); the field shows %ld x (it holds 56)\n", taken, kLength,
