@@ -45,7 +45,7 @@
 
 namespace {
 
-using zenobra::terminal::kFrameEnd;
+using zenobra::terminal::FramesDrawn;
 using zenobra::terminal::PtyTerminal;
 using zenobra::terminal::Screen;
 using Clock = PtyTerminal::Clock;
@@ -58,12 +58,6 @@ constexpr double kShutdownFrames = 234;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A run of the program on an 80x25 pty of its own (truecolor), in a
 // directory of its own. Another thread can stream bytes in.
@@ -283,7 +277,7 @@ void Shutdown(const std::string& program, std::size_t rate) {
               kShutdownFrames * kFrameSeconds);
   std::printf("  frames run, by the trace: %ld (key at frame %ld, exit at %ld)\n", exitFrame - keyFrame, keyFrame, exitFrame);
   std::printf("  exit status %d; %zu bytes written, %zu frames drawn (%zu bytes read by the exit)\n", *status,
-              bytes.size(), Count(bytes, kFrameEnd), readAtExit);
+              bytes.size(), FramesDrawn(bytes), readAtExit);
   std::printf("  the terminal had it all %.3f s after the key\n", Seconds(allRead - typed));
   std::printf("  last frame: %s (%d glyphs differ from the headless runner's screen, %d cells not black)\n",
               glyphs == 0 && notBlack == 0 ? "right" : "WRONG", glyphs, notBlack);

@@ -98,6 +98,12 @@ void PtyTerminal::Read() {
   }
 }
 
+std::size_t FramesDrawn(const std::string& bytes) {
+  std::size_t frames = 0;
+  for (std::size_t at = bytes.find(kFrameEnd); at != std::string::npos; at = bytes.find(kFrameEnd, at + 1)) ++frames;
+  return frames;
+}
+
 void PtyTerminal::Interpret(const char* bytes, std::size_t length, Clock::time_point when) {
   bytesRead_ += length;
   received_.append(bytes, length);

@@ -26,6 +26,9 @@ namespace zenobra::terminal {
 inline constexpr char kFrameBegin[] = "\x1b[?2026h";
 inline constexpr char kFrameEnd[] = "\x1b[?2026l";
 
+// The frames drawn whole in `bytes` the program wrote: their end marks.
+std::size_t FramesDrawn(const std::string& bytes);
+
 // How long a wait for the terminal goes on: far longer than any frame takes,
 // for a slow machine.
 inline constexpr std::chrono::milliseconds kTerminalPatience{10000};

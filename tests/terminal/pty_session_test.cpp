@@ -56,12 +56,6 @@ std::vector<std::uint8_t> HeadlessDump(const std::string& keys) {
   return session::RunSession(setup).dump;
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // zenobra on an 80x25 pty of its own, tracing, in a directory of its own.
 class PtyRun {
  public:
@@ -145,7 +139,7 @@ TEST_P(SlowTerminal, SkipsFramesAndDrawsTheLastWhole) {
   for (const session::DacAccess& write : trace.DacWrites()) {
     if (write.frame >= typedAt) changed.insert(write.frame);
   }
-  const std::size_t frames = Count(drawn, kFrameEnd);
+  const std::size_t frames = FramesDrawn(drawn);
   EXPECT_GE(frames, 1u);
   EXPECT_LT(frames, changed.size()) << "no frame was skipped";
 }
