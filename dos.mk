@@ -26,7 +26,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -std=c++17 -Os -ffreestanding -fno-exceptions -
   -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mregparm=3 \
   -mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -ffunction-sections -fdata-sections \
-  -Wall -Wextra -I$(DOS_TOP)/src
+  -Wall -Wextra -I$(DOS_TOP)/src/program -I$(DOS_TOP)/src
 DOS_LDFLAGS := -m16 -nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments
 # The 64 KiB segment holds image, BSS and this much stack: the program's
 # own calls may take DOS_STACK_BOUND of it, the rest is for the BIOS, DOS and
@@ -41,10 +41,8 @@ DOS_STACK_BOUND := 1024
 # ZENOBRA.COM may not grow past this many bytes.
 DOS_SIZE_GOAL := 16384
 
-# The program's folders, as src/program_folders.txt names them for this build
-# and CMake's alike.
-DOS_PROGRAM_FOLDERS := $(shell sed '/^\#/d' $(DOS_TOP)/src/program_folders.txt)
-DOS_PROGRAM_SOURCES := $(wildcard $(DOS_PROGRAM_FOLDERS:%=$(DOS_TOP)/src/%/*.cpp))
+# The program: every folder under src/program, as in CMake's build.
+DOS_PROGRAM_SOURCES := $(wildcard $(DOS_TOP)/src/program/*/*.cpp)
 DOS_PLATFORM_SOURCES := $(wildcard $(DOS_TOP)/src/platform/dos/*.cpp $(DOS_TOP)/src/platform/dos/*.S)
 DOS_LINKER_SCRIPT := $(DOS_TOP)/src/platform/dos/com.ld
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "bench_run.h"
-#include "linux/headless/headless.h"
-#include "linux/key_script.h"
-#include "linux/session.h"
+#include "host/headless/headless.h"
+#include "host/key_script.h"
+#include "host/session.h"
 #include "pc/clock.h"
 #include "trace.h"
 
@@ -32,7 +32,7 @@ struct Sample {
 };
 
 // The headless host, noting the wall and CPU time at every retrace.
-class TimedHost : public zenobra::HeadlessHost {
+class TimedHost : public host::headless::HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
   void RetraceStarted(pc::Machine& machine, std::uint64_t frame) override {
@@ -57,10 +57,10 @@ double SlideFrames(const std::vector<session::ViewStep>& steps, std::size_t firs
 
 std::vector<double> Measure(const std::string& keys) {
   std::vector<double> values(kValues, 0);
-  TimedHost host(zenobra::ParseKeyScript(keys), {}, zenobra::ClockKind::Real);
-  zenobra::SessionOptions options;
+  TimedHost host(host::ParseKeyScript(keys), {}, host::ClockKind::Real);
+  host::SessionOptions options;
   options.traceFile = "trace.txt";
-  zenobra::Session session(options, host);
+  host::Session session(options, host);
   const Sample start{Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID)};
   host.Start(session.machine());
   values[kExit] = session.Run();

@@ -7,9 +7,9 @@
 
 #include "bench_run.h"
 #include "expected.h"
-#include "linux/headless/headless.h"
-#include "linux/key_script.h"
-#include "linux/session.h"
+#include "host/headless/headless.h"
+#include "host/key_script.h"
+#include "host/session.h"
 #include "pc/clock.h"
 
 namespace {
@@ -44,8 +44,8 @@ std::string FiveForms() {
 
 // Runs one session in this process: {exit code, frames, seconds}.
 std::vector<double> RunSession(const std::string& keys) {
-  zenobra::HeadlessHost host(zenobra::ParseKeyScript(keys), {}, zenobra::ClockKind::Virtual);
-  zenobra::Session session(zenobra::SessionOptions{}, host);
+  host::headless::HeadlessHost host(host::ParseKeyScript(keys), {}, host::ClockKind::Virtual);
+  host::Session session(host::SessionOptions{}, host);
   host.Start(session.machine());
   const auto start = std::chrono::steady_clock::now();
   const int code = session.Run();
@@ -63,7 +63,7 @@ int main() {
       // The bounds of a script: the longest one (1 MiB, a key a byte), the
       // longest waits and the longest held starting key.
       {"menu: 1 MiB script of keys it ignores, Esc",
-       std::string(zenobra::kMaxKeyScriptBytes - 5, 'x') + "<esc>"},
+       std::string(host::kMaxKeyScriptBytes - 5, 'x') + "<esc>"},
       {"menu: 10 waits of 100,000 frames, Esc", Repeat("<wait:100000>x", 10) + "<esc>"},
       {"start: the key held 100,000 frames, Esc", "<held:100000><esc>"},
   };

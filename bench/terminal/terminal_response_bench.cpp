@@ -45,9 +45,9 @@
 
 namespace {
 
-using zenobra::terminal::FramesDrawn;
-using zenobra::terminal::PtyTerminal;
-using zenobra::terminal::Screen;
+using host::terminal::FramesDrawn;
+using host::terminal::PtyTerminal;
+using host::terminal::Screen;
 using Clock = PtyTerminal::Clock;
 using std::chrono::milliseconds;
 
@@ -264,7 +264,7 @@ void Shutdown(const std::string& program, std::size_t rate) {
   const long exitFrame = exits.empty() ? -1 : static_cast<long>(trace.events[exits.back()].frame);
   const Screen last = terminal.LastFrame();
   int notBlack = 0;
-  for (const zenobra::terminal::CellView& cell : last.cells) {
+  for (const host::terminal::CellView& cell : last.cells) {
     notBlack += !cell.defaultBackground && cell.background != 0;
   }
   const int glyphs = expected.size() == 65536 ? GlyphsDiffering(last, expected, 0) : -1;

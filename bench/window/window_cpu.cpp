@@ -18,7 +18,7 @@
 
 #include "xvfb.h"
 
-using namespace zenobra::testing;
+using namespace host::testing;
 using std::chrono::milliseconds;
 
 namespace {

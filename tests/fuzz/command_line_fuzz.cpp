@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "linux/command_line.h"
+#include "host/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> arguments(1);
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size == 0) arguments.clear();
   try {
-    zenobra::ParseCommandLine(arguments);
-  } catch (const zenobra::UsageError& error) {
+    host::ParseCommandLine(arguments);
+  } catch (const host::UsageError& error) {
     const std::string message = error.what();
     FUZZ_CHECK(!message.empty());
     for (const char c : message) {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "linux/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 namespace {
 
 std::vector<std::uint16_t> Decode(const std::uint8_t* data, std::size_t size, std::uint32_t cuts) {
-  zenobra::terminal::KeyDecoder decoder;
+  host::terminal::KeyDecoder decoder;
   std::vector<std::uint16_t> keys;
   std::size_t at = 0;
   while (at < size) {

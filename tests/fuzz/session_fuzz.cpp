@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "linux/command_line.h"
-#include "linux/headless/headless.h"
-#include "linux/session.h"
+#include "host/command_line.h"
+#include "host/headless/headless.h"
+#include "host/session.h"
 
 namespace {
 
@@ -60,15 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   arguments.push_back("--keys");
   arguments.push_back(keys);
-  zenobra::CommandLine line;
-  line = zenobra::ParseCommandLine(arguments);
-  zenobra::HeadlessHost host(std::move(line.keys), {}, zenobra::ClockKind::Virtual);
-  zenobra::Session session(line.session, host);
+  host::CommandLine line;
+  line = host::ParseCommandLine(arguments);
+  host::headless::HeadlessHost host(std::move(line.keys), {}, host::ClockKind::Virtual);
+  host::Session session(line.session, host);
   host.Start(session.machine());
   int status;
   try {
     status = session.Run();
-  } catch (const zenobra::KeyScriptRanOut&) {
+  } catch (const host::headless::KeyScriptRanOut&) {
     status = 124;
   }
   FUZZ_CHECK(status == 0 || status == 255 || status == 124 || (data[0] % 5 != 0 && status == static_cast<int>(error)));

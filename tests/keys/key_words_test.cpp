@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "linux/key_script.h"
-#include "linux/terminal/key_decoder.h"
-#include "linux/window/pc_keyboard.h"
+#include "host/key_script.h"
+#include "host/terminal/key_decoder.h"
+#include "host/window/pc_keyboard.h"
 #include "pc/bios.h"
 
-namespace zenobra {
+namespace host {
 namespace {
 
 struct KeyCase {
@@ -80,7 +80,7 @@ std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
 // its text, if any, as SDL sends them.
 std::vector<std::uint16_t> FromWindow(const KeyCase& key) {
   pc::Keyboard keyboard;
-  PcKeyboard keys(keyboard);
+  window::PcKeyboard keys(keyboard);
   if (key.scancode != SDL_SCANCODE_UNKNOWN) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -146,4 +146,4 @@ TEST(KeyWords, TextNeverTypesAControlCode) {
 }
 
 }  // namespace
-}  // namespace zenobra
+}  // namespace host

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "linux/command_line.h"
-#include "linux/escaped.h"
-#include "linux/key_script.h"
+#include "host/command_line.h"
+#include "host/escaped.h"
+#include "host/key_script.h"
 
-namespace zenobra {
+namespace host {
 namespace {
 
 struct KeyCase {
@@ -235,4 +235,4 @@ TEST(CommandLine, RefusesBadOptionsAndValuesInOneLine) {
 }
 
 }  // namespace
-}  // namespace zenobra
+}  // namespace host

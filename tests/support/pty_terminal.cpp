@@ -16,7 +16,7 @@ extern "C" {
 
 #include "pc/cp437.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 
 namespace {
 
@@ -286,4 +286,4 @@ std::size_t PtyTerminal::bytesRead() const {
   return bytesRead_;
 }
 
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

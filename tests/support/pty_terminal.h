@@ -21,7 +21,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace zenobra::terminal {
+namespace host::terminal {
 
 inline constexpr char kFrameBegin[] = "\x1b[?2026h";
 inline constexpr char kFrameEnd[] = "\x1b[?2026l";
@@ -128,4 +128,4 @@ class PtyTerminal {
   std::thread reader_;
 };
 
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace zenobra::testing {
+namespace host::testing {
 
 session::ProcessSetup OnDisplay(const std::string& directory, const std::string& display) {
   session::ProcessSetup setup;
@@ -107,4 +107,4 @@ bool CloseWindow(const std::string& display, const std::string& windowId) {
   return sent != 0;
 }
 
-}  // namespace zenobra::testing
+}  // namespace host::testing

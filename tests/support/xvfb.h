@@ -15,7 +15,7 @@
 #include "files.h"
 #include "process.h"
 
-namespace zenobra::testing {
+namespace host::testing {
 
 using std::chrono::milliseconds;
 
@@ -53,4 +53,4 @@ std::string WaitForWindow(const std::string& display, const std::string& name, m
 // button is clicked (WM_DELETE_WINDOW).
 bool CloseWindow(const std::string& display, const std::string& windowId);
 
-}  // namespace zenobra::testing
+}  // namespace host::testing

@@ -1,7 +1,7 @@
 // What the front end makes of a terminal: its terminfo entry (TERM and
 // COLORTERM), and the characters of a locale's character set, its
 // line-drawing set and, on the Linux console, its font.
-#include "linux/terminal/capabilities.h"
+#include "host/terminal/capabilities.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "linux/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 #include "pc/cp437.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 // Sets an environment variable for the length of a scope (nullptr unsets it).
@@ -204,4 +204,4 @@ TEST(TerminalCapabilities, TypedBytesAreTheLocalesCharacters) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

@@ -1,7 +1,7 @@
 // The terminal front end on the real-time host, driving a machine over a
 // pty: keys from the terminal in the machine's keyboard, signals as
 // Ctrl-Break or the end of the run, frames on the terminal as they are shown.
-#include "linux/terminal/terminal_front_end.h"
+#include "host/terminal/terminal_front_end.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include "pc/vga.h"
 #include "pty_terminal.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 struct HostRig : ::testing::Test {
@@ -165,4 +165,4 @@ TEST_F(HostRig, FramesAreDrawnAndFollowResizes) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

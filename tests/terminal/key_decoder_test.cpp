@@ -1,6 +1,6 @@
 // The terminal key decoder: bytes as terminals send them, and the BIOS key
 // words they must become.
-#include "linux/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 using Words = std::vector<std::uint16_t>;
@@ -255,4 +255,4 @@ TEST(KeyDecoder, NothingPastedIsLostHoweverLong) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

@@ -17,7 +17,7 @@
 #include "pty_terminal.h"
 #include "session_run.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 using std::chrono::milliseconds;
@@ -227,4 +227,4 @@ TEST(PtySession, CtrlCInAFloodOfInputEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

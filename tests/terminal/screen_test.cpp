@@ -1,6 +1,6 @@
 // The terminal renderer against a pty read by a terminal emulator: what the
 // adapter shows must be what the terminal shows, cell for cell.
-#include "linux/terminal/screen.h"
+#include "host/terminal/screen.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <string>
 
-#include "linux/terminal/tty.h"
+#include "host/terminal/tty.h"
 #include "pc/cp437.h"
 #include "pc/vga.h"
 #include "pty_terminal.h"
 #include "sgr.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 constexpr std::uint16_t kSegment = pc::Vga::kColourSegment;
@@ -506,4 +506,4 @@ TEST(TerminalMode, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace zenobra::terminal {
+namespace host::terminal {
 
 // Every parameter of every SGR sequence in `bytes`; an SGR without
 // parameters (CSI m) counts as 0.
@@ -55,4 +55,4 @@ inline std::set<int> AnsiColours(bool bright) {
   return colours;
 }
 
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

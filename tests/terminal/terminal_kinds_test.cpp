@@ -22,7 +22,7 @@
 #include "sgr.h"
 #include "tmux_pane.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 using std::chrono::milliseconds;
@@ -404,4 +404,4 @@ TEST(TerminalKindsInTmux, PaneHoldsOnlyTheColoursOfTheTerm) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

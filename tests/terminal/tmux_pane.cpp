@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace zenobra::terminal {
+namespace host::terminal {
 
 namespace {
 
@@ -63,4 +63,4 @@ void TmuxPane::Paste(const std::string& text) const {
   Tmux({"paste-buffer", "-p", "-d"});
 }
 
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

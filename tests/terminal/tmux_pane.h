@@ -8,7 +8,7 @@
 #include "files.h"
 #include "process.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 
 using session::ReadFile;
 using session::TempDirectory;
@@ -42,4 +42,4 @@ class TmuxPane {
   std::string socket_;
 };
 
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

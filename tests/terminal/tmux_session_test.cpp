@@ -16,7 +16,7 @@
 #include "session_run.h"
 #include "tmux_pane.h"
 
-namespace zenobra::terminal {
+namespace host::terminal {
 namespace {
 
 using std::chrono::milliseconds;
@@ -268,4 +268,4 @@ TEST(TerminalSessionInTmux, WithoutATerminalItSaysSoAndExits2) {
 }
 
 }  // namespace
-}  // namespace zenobra::terminal
+}  // namespace host::terminal

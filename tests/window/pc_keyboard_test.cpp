@@ -1,7 +1,7 @@
 // The window's keys as a PC keyboard delivers them: SDL events in, BIOS key
 // words, port 60h and Ctrl-Break out.
-#include "linux/window/pc_keyboard.h"
-#include "linux/window/window_front_end.h"
+#include "host/window/pc_keyboard.h"
+#include "host/window/window_front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "pc/bios.h"
 
-namespace zenobra {
+namespace host::window {
 namespace {
 
 SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
@@ -225,4 +225,4 @@ TEST(WindowKeys, OnlyAltEnterAndF11ToggleFullscreen) {
 }
 
 }  // namespace
-}  // namespace zenobra
+}  // namespace host::window

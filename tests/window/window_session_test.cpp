@@ -12,7 +12,7 @@
 #include "trace.h"
 #include "xvfb.h"
 
-namespace zenobra::testing {
+namespace host::testing {
 namespace {
 
 const std::string kZenobra = ZENOBRA_BINARY;
@@ -414,4 +414,4 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
 }
 
 }  // namespace
-}  // namespace zenobra::testing
+}  // namespace host::testing

@@ -1,0 +1,134 @@
+#include "host/real_time_host.h"
+
+#include <algorithm>
+
+#include "pc/bios.h"
+
+namespace host {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+constexpr unsigned long long kNanosPerSecond = 1000000000ULL;
+constexpr auto kDotClock = static_cast<unsigned long long>(pc::kDotClockHz);
+static_assert(kDotClock == pc::kDotClockHz, "a whole number of dots per second");
+
+// Emulated time may run this far ahead of the wall clock before the host
+// sleeps: one sleep per stretch instead of one per port access, and none
+// shorter than a system call is worth.
+constexpr nanoseconds kRunAhead = milliseconds(2);
+// While the emulation has no time to sleep, input is still looked for this
+// often.
+constexpr nanoseconds kLookInterval = milliseconds(4);
+// Frames that come more than a frame late are not presented while the
+// emulation catches up, but one is at least this often.
+constexpr nanoseconds kLongestUnpresented = milliseconds(50);
+// Further behind than this, the wall clock is not caught up with: after a
+// stall (a suspend, a machine under load) the program goes on at its own
+// pace instead of rushing through the time it missed.
+constexpr nanoseconds kLongestLag = milliseconds(100);
+
+}  // namespace
+
+// 128-bit products: hours of dots times 10^9 overflow 64 bits.
+nanoseconds DotsToWallTime(pc::Dots dots) {
+  return nanoseconds(static_cast<long long>(static_cast<unsigned __int128>(dots) * kNanosPerSecond / kDotClock));
+}
+
+pc::Dots WallTimeToDots(nanoseconds time) {
+  if (time.count() <= 0) return 0;
+  return static_cast<pc::Dots>(static_cast<unsigned __int128>(time.count()) * kDotClock / kNanosPerSecond);
+}
+
+const nanoseconds kFrameTime = DotsToWallTime(pc::kDotsPerFrame);
+
+void RealTimeHost::Start(pc::Machine& machine) {
+  started_ = true;
+  const WallTime now = WallClock::now();
+  wallStart_ = now - std::chrono::duration_cast<WallClock::duration>(DotsToWallTime(machine.now()));
+  paced_ = machine.now();
+  lastLook_ = now;
+  lastPresented_ = now - kLongestUnpresented;
+}
+
+WallTime RealTimeHost::WallTimeOf(pc::Dots when) const {
+  return wallStart_ + std::chrono::duration_cast<WallClock::duration>(DotsToWallTime(when));
+}
+
+void RealTimeHost::Pace(pc::Machine& machine, pc::Dots when) {
+  if (!started_) Start(machine);
+  if (when <= paced_) return;
+  const WallTime now = WallClock::now();
+  WallTime target = WallTimeOf(when);
+  if (now - target > kLongestLag) {
+    wallStart_ += now - target;
+    target = now;
+  }
+  if (target <= now + kRunAhead) {
+    paced_ = std::max(when, WallTimeToDots(now + kRunAhead - wallStart_));
+    if (now - lastLook_ >= kLookInterval) LookForInput(machine, now);
+    return;
+  }
+  WaitUntil(machine, target);
+  paced_ = when;
+}
+
+void RealTimeHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
+  if (!started_) Start(machine);
+  framesShown_ = true;
+  lastFrame_ = frame;
+  const WallTime now = WallClock::now();
+  if (now > WallTimeOf(pc::DisplayStart(frame)) + kFrameTime && now - lastPresented_ < kLongestUnpresented) return;
+  if (!presented_.Update(machine.vga(), frame)) return;  // it looks as the frame presented before
+  lastPresented_ = now;
+  frontEnd_.Present(machine, frame);
+}
+
+void RealTimeHost::Finish(pc::Machine& machine) {
+  // A late frame skipped just before the end would otherwise never be seen.
+  if (framesShown_ && presented_.Update(machine.vga(), lastFrame_)) frontEnd_.Present(machine, lastFrame_);
+  frontEnd_.Finish(machine);
+}
+
+void RealTimeHost::KeyboardIdle(pc::Machine& machine) {
+  if (!started_) Start(machine);
+  frontEnd_.KeyboardWaits(machine);
+  // One wait a frame, until the next display start: a retrace start on the
+  // way (which no front end acts on) is passed without waking for it, so that
+  // a program at rest costs one wake-up a frame.
+  const std::uint64_t frame = machine.now() < pc::DisplayStart(machine.frame()) ? machine.frame() : machine.frame() + 1;
+  const pc::Dots next = pc::DisplayStart(frame);
+  const WallTime until = WallTimeOf(next);
+  const pc::Keyboard& keyboard = machine.keyboard();
+  for (;;) {
+    LookForInput(machine, until);
+    if (!keyboard.BufferEmpty() || WallClock::now() >= until) break;
+  }
+  if (keyboard.BufferEmpty()) {
+    machine.AdvanceTo(next);
+    return;
+  }
+  // The key came now: emulated time catches up with it, not past the event.
+  const pc::Dots typedAt = WallTimeToDots(WallClock::now() - wallStart_);
+  if (typedAt > machine.now()) machine.AdvanceTo(std::min(typedAt, next));
+}
+
+void RealTimeHost::KeyTaken(pc::Machine& machine) {
+  if (!started_) Start(machine);
+  const WallTime now = WallClock::now();
+  if (now - lastLook_ >= kLookInterval) LookForInput(machine, now);
+}
+
+void RealTimeHost::WaitUntil(pc::Machine& machine, WallTime until) {
+  do {
+    LookForInput(machine, until);
+  } while (WallClock::now() < until);
+}
+
+void RealTimeHost::LookForInput(pc::Machine& machine, WallTime until) {
+  frontEnd_.WaitForInput(machine, until);
+  lastLook_ = WallClock::now();
+}
+
+}  // namespace host

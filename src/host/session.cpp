@@ -1,0 +1,119 @@
+#include "host/session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "host/escaped.h"
+#include "host/host_files.h"
+#include "pc/vga.h"
+#include "platform/emulated/run_program.h"
+
+namespace host {
+namespace {
+
+std::runtime_error FileError(const std::string& what, const std::string& path) {
+  return std::runtime_error(what + " " + Escaped(path) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+struct Session::Impl {
+  Impl(const SessionOptions& options, pc::Host& host)
+      : options(options), machine(host, pc::MachineConfig{options.equipmentByte}) {}
+  ~Impl() {
+    // Only when the session is given up before the run: Finish closes them.
+    if (trace) std::fclose(trace);
+    if (dump) std::fclose(dump);
+  }
+
+  SessionOptions options;
+  pc::Machine machine;
+  FILE* trace = nullptr;
+  std::vector<char> traceBuffer;
+  FILE* dump = nullptr;  // opened before the run, written at its end
+  bool finished = false;
+};
+
+Session::Session(const SessionOptions& options, pc::Host& host) {
+  // A file-size limit must give the program a short write, as a full disk
+  // does, and not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  std::string vram;
+  if (options.vramFile) {
+    vram = ReadRegularFile("--vram", *options.vramFile, pc::Vga::kSegmentBytes, "of segment B800h");
+  }
+  impl_ = std::make_unique<Impl>(options, host);
+  pc::Machine& machine = impl_->machine;
+  if (!vram.empty()) std::memcpy(machine.vga().segmentData(pc::Vga::kColourSegment), vram.data(), vram.size());
+  for (const DacSetting& dac : options.dac) machine.vga().SetDac(dac.index, dac.red, dac.green, dac.blue);
+  for (const FailureSetting& failure : options.failures) {
+    machine.dos().InjectFailure(failure.service, failure.error, failure.nth);
+  }
+  machine.dos().SetStdoutSink([](const char* text, std::size_t length) {
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+  });
+  // Every output is opened now, so that one that cannot be written stops
+  // the run before it starts.
+  if (options.dumpFile) impl_->dump = OpenOutputFile("--dump", *options.dumpFile);
+  if (options.traceFile) {
+    impl_->trace = OpenOutputFile("--trace", *options.traceFile);
+    impl_->traceBuffer.resize(1 << 16);
+    std::setvbuf(impl_->trace, impl_->traceBuffer.data(), _IOFBF, impl_->traceBuffer.size());
+    FILE* trace = impl_->trace;
+    machine.SetTrace([trace](const std::string& line) {
+      std::fwrite(line.data(), 1, line.size(), trace);
+      std::fputc('\n', trace);
+    });
+  }
+}
+
+Session::~Session() {
+  if (!impl_) return;
+  try {
+    Finish();
+  } catch (const std::exception&) {
+    // Already reported, or the run is being abandoned.
+  }
+}
+
+pc::Machine& Session::machine() { return impl_->machine; }
+
+int Session::Run() {
+  const int code = pc::RunProgram(impl_->machine);
+  Finish();
+  return code;
+}
+
+void Session::Finish() {
+  if (impl_->finished) return;
+  impl_->finished = true;
+  std::string problem;
+  if (impl_->trace) {
+    impl_->machine.SetTrace(nullptr);
+    const bool failed = std::ferror(impl_->trace) != 0 || std::fflush(impl_->trace) != 0;
+    const int error = errno;
+    const bool closeFailed = std::fclose(impl_->trace) != 0;
+    impl_->trace = nullptr;
+    if (failed || closeFailed) {
+      errno = failed ? error : errno;
+      problem = FileError("--trace", *impl_->options.traceFile).what();
+    }
+  }
+  if (impl_->dump) {
+    FILE* dump = impl_->dump;
+    impl_->dump = nullptr;
+    const std::uint8_t* memory = impl_->machine.vga().segmentData(pc::Vga::kColourSegment);
+    bool ok = std::fwrite(memory, 1, pc::Vga::kSegmentBytes, dump) == pc::Vga::kSegmentBytes;
+    if (std::fclose(dump) != 0) ok = false;
+    if (!ok && problem.empty()) problem = FileError("--dump", *impl_->options.dumpFile).what();
+  }
+  if (!problem.empty()) throw std::runtime_error(problem);
+}
+
+}  // namespace host

@@ -1,0 +1,180 @@
+// `zenobra --window`: the window, its renderer and texture around a session
+// on the real clock.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/frontends.h"
+#include "host/session.h"
+#include "host/real_time_host.h"
+#include "host/window/window_front_end.h"
+#include "pc/dos.h"
+#include "pc/vga.h"
+
+namespace host::window {
+
+namespace {
+
+constexpr int kUsageStatus = 2;          // as the headless runner's
+constexpr int kOutputFailedStatus = 125;
+
+// The SDL library for the length of a run.
+struct SdlVideo {
+  bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  ~SdlVideo() { SDL_Quit(); }
+};
+
+template <typename T, void (*Destroy)(T*)>
+struct Owned {
+  T* object;
+  ~Owned() {
+    if (object != nullptr) Destroy(object);
+  }
+};
+
+// The largest whole scale at which the picture fits the usable part of the
+// screen, at least 1.
+int FittingScale(SDL_Rect& usable) {
+  usable = SDL_Rect{0, 0, pc::kPictureWidth, pc::kPictureHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int scale = std::min(usable.w / pc::kPictureWidth, usable.h / pc::kPictureHeight);
+  return scale < 1 ? 1 : scale;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+// Whether OpenGL here is drawn by the processor (Mesa's llvmpipe in a virtual
+// machine or an X server without a GPU). Scaling the picture through it
+// costs several times what SDL's own renderer into the X server's shared
+// memory does.
+bool SoftwareOpenGl() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return false;
+  bool software = false;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+    software = name != nullptr && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                                   std::strstr(name, "Software Rasterizer") || std::strstr(name, "swrast"));
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
+int CannotShow(const std::string& why) {
+  std::fprintf(stderr, "zenobra: --window: %s\n", why.c_str());
+  return kUsageStatus;
+}
+
+}  // namespace
+
+int Run(const SessionOptions& options, int scale) {
+  const std::string display = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  if (display.empty() && wayland.empty()) return CannotShow("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  // Only the desktop's own display will do: SDL would otherwise go on to
+  // the console's (KMS) or to none at all.
+  if (Environment("SDL_VIDEODRIVER").empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.empty() ? "wayland" : wayland.empty() ? "x11" : "x11,wayland");
+  }
+  // Whole pixels, no waiting for the monitor, and a window that behaves as
+  // a desktop window (the screen saver and the compositor keep working).
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+  SdlVideo video;
+  if (!video.ok) {
+    const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
+    return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
+  }
+  // The session first: a file it cannot use is refused before a window opens.
+  WindowFrontEnd frontEnd;
+  RealTimeHost host(frontEnd);
+  std::optional<Session> session;
+  try {
+    session.emplace(options, host);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    return kUsageStatus;
+  }
+  if (SoftwareOpenGl()) {
+    // (SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION, when set, win.)
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  // A scale too large for the screen is cut to the largest that fits.
+  SDL_Rect usable;
+  const int fitting = FittingScale(usable);
+  if (scale > fitting) {
+    std::fprintf(stderr, "zenobra: --scale %d is too large for the screen (%dx%d): using %d\n", scale, usable.w,
+                 usable.h, fitting);
+    scale = fitting;
+  }
+  if (scale <= 0) scale = fitting;
+  // The scale is in the desktop's points; on a HiDPI screen the drawable
+  // has more pixels than that, and the picture takes the largest whole
+  // scale of them that fits.
+  Owned<SDL_Window, SDL_DestroyWindow> window{
+      SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
+                       pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
+  if (window.object == nullptr) {
+    return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  SDL_SetWindowMinimumSize(window.object, pc::kPictureWidth, pc::kPictureHeight);
+  Owned<SDL_Renderer, SDL_DestroyRenderer> renderer{SDL_CreateRenderer(window.object, -1, 0)};
+  if (renderer.object == nullptr) {
+    renderer.object = SDL_CreateRenderer(window.object, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer.object == nullptr) {
+    return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  // A resized window shows the picture at the largest whole scale that
+  // fits, with black around it.
+  SDL_RenderSetLogicalSize(renderer.object, pc::kPictureWidth, pc::kPictureHeight);
+  SDL_RenderSetIntegerScale(renderer.object, SDL_TRUE);
+  Owned<SDL_Texture, SDL_DestroyTexture> texture{SDL_CreateTexture(renderer.object, SDL_PIXELFORMAT_XRGB8888,
+                                                                   SDL_TEXTUREACCESS_STREAMING, pc::kPictureWidth,
+                                                                   pc::kPictureHeight)};
+  if (texture.object == nullptr) {
+    return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  SDL_StartTextInput();
+
+  pc::Machine& machine = session->machine();
+  frontEnd.Start(machine, window.object, renderer.object, texture.object);
+  host.Start(machine);
+  int status;
+  try {
+    try {
+      status = session->Run();
+    } catch (const pc::ProgramEnded& ended) {
+      session->Finish();
+      status = ended.exitCode;
+    }
+  } catch (const std::runtime_error& error) {  // the trace or the dump could not be written
+    std::fprintf(stderr, "zenobra: %s\n", error.what());
+    status = kOutputFailedStatus;
+  }
+  host.Finish(machine);
+  const pc::Dos::Failure& failure = machine.dos().lastFailure();
+  if (failure.error != 0 && status == failure.error) {
+    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+  }
+  return status;
+}
+
+}  // namespace host::window
