@@ -134,8 +134,8 @@ class DosBoxX:
     def glyphs(self):
         """DOSBox-X's 8x16 font, as TESTRUN /F wrote it."""
         if self.font is None:
-            self.font = self.read("FONT.BIN", WAIT_SCREEN)
-            expect(self.font is not None and len(self.font) == 4096, "TESTRUN /F wrote no FONT.BIN")
+            self.font = self.read("FONT.BIN", WAIT_SCREEN, size=4096)
+            expect(self.font is not None, "TESTRUN /F wrote no whole FONT.BIN (4096 bytes)")
         return self.font
 
     def record(self, frames):
@@ -146,12 +146,19 @@ class DosBoxX:
         size = WIDTH * HEIGHT * 3
         return [data[i:i + size] for i in range(0, len(data), size)]
 
-    def read(self, name, timeout=0):
+    def read(self, name, timeout=0, size=None):
+        """The file `name` once it is there (and, given `size`, once it has
+        that many bytes: TESTRUN writes its dumps a block at a time, and a
+        read between two blocks sees the first part only); None when
+        `timeout` seconds pass first."""
         deadline = time.monotonic() + timeout
         while True:
             data = self.command(cmd="read", name=name)["data"]
-            if data is not None or time.monotonic() > deadline:
-                return None if data is None else base64.b64decode(data)
+            data = None if data is None else base64.b64decode(data)
+            if data is not None and (size is None or len(data) == size):
+                return data
+            if time.monotonic() > deadline:
+                return None
             time.sleep(0.2)
 
     def stop(self):
@@ -327,8 +334,8 @@ def session(args):
     dosboxx = DosBoxX(args.work, CONF, {"ZENOBRA.COM": os.path.join(args.dos_dir, "ZENOBRA.COM"),
                                         "TESTRUN.COM": os.path.join(args.dos_dir, "TESTRUN.COM")})
     try:
-        vram = dosboxx.read("VRAM.BIN", WAIT_SCREEN)
-        expect(vram is not None and len(vram) == 32768, "TESTRUN /V wrote no VRAM.BIN")
+        vram = dosboxx.read("VRAM.BIN", WAIT_SCREEN, size=32768)
+        expect(vram is not None, "TESTRUN /V wrote no whole VRAM.BIN (32768 bytes)")
         vram_path = os.path.join(args.work, "VRAM.BIN")
         with open(vram_path, "wb") as f:
             f.write(vram)

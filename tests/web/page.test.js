@@ -50,6 +50,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
+  for (const directory of temporaryDirectories) fs.rmSync(directory, {recursive: true, force: true});
 });
 
 // A page of its own (its own IndexedDB), its errors failing the test.
@@ -70,8 +71,12 @@ async function ended(page) {
   return page.evaluate(() => ({exitCode: zenobra.exitCode, output: zenobra.output, problem: zenobra.problem}));
 }
 
+// A new folder for one test's files, removed when the tests end.
+const temporaryDirectories = [];
 function temporaryDirectory() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'zenobra-web-'));
+  const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'zenobra-web-'));
+  temporaryDirectories.push(directory);
+  return directory;
 }
 
 // The headless runner in `directory`: its exit status and standard output.
