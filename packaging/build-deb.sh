@@ -21,14 +21,14 @@ mkdir "$tree"
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # A file deleted but not yet staged is listed and left out.
   (cd "$top" && git ls-files -z --cached --others --exclude-standard) |
-    (cd "$top" && xargs -0 sh -c 'for f; do [ -e "$f" ] && cp -a --parents "$f" "$0"; done; true' "$tree")
+    (cd "$top" && xargs -0 sh -c 'for f; do [ -e "$f" ] && cp -P --parents "$f" "$0"; done; true' "$tree")
 else
   tar -C "$top" --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
 fi
 case " $* " in
   *" -S "* | *" -F "* | *" --build=source"* | *" --build=full"*)
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Timestamp) &&
-      tar -C "$out" --exclude="zenobra-$upstream/debian" --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
+    epoch=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Timestamp) &&
+      tar -C "$out" --exclude="zenobra-$upstream/debian" --sort=name --mtime="@$epoch" \
         --owner=0 --group=0 --numeric-owner -cf - "zenobra-$upstream" | xz -9 >"$out/zenobra_$upstream.orig.tar.xz" ;;
 esac
 cd "$tree"

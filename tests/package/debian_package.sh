@@ -57,11 +57,14 @@ for path in $(grep -o '/usr/[a-zA-Z0-9/._-]*' "$readme"); do
   [ -e "$root$path" ] || fail "README names $path, which the package does not hold"
 done
 
-# A session: the graphics artist's form, a name in the first field.
-mkdir "$work/session"
-(cd "$work/session" && "$zenobra" --headless --keys "<down><down><enter>Ann$(printf '%.0s<enter>' $(seq 17))<esc>") \
-  || fail "headless session"
-[ "$(head -1 "$work/session/gfx.app")" = "$(printf 'Real Name: Ann\r')" ] || fail "gfx.app"
+# The package's autopkgtests (debian/tests: --version, a headless session
+# writing a form, the terminal refusing to start without one), here on the
+# unpacked root, in the source tree as autopkgtest runs them.
+for test in $(sed -n 's/^Tests: //p' "$source/debian/tests/control"); do
+  mkdir "$work/$test"
+  (cd "$source" && PATH="$root/usr/bin:$PATH" AUTOPKGTEST_TMP="$work/$test" sh "debian/tests/$test") \
+    >"$work/$test.log" 2>&1 || { cat "$work/$test.log" >&2; fail "autopkgtest $test"; }
+done
 
 # The manual page renders without a warning, and it and the completion
 # name every option of --help.
