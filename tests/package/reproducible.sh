@@ -1,8 +1,9 @@
 #!/bin/sh
 # Two builds of the Debian packages, one after the other in two folders of
-# different depth, give the same bytes: dpkg-buildpackage takes the time
-# from debian/changelog (SOURCE_DATE_EPOCH) and maps the build folder out
-# of the debugging data (-ffile-prefix-map), so the build-ids agree too.
+# different depth (each a fresh copy of the tree, its files dated when it
+# was made), give the same bytes: dpkg-buildpackage takes the time from
+# debian/changelog (SOURCE_DATE_EPOCH) and maps the build folder out of the
+# debugging data (-ffile-prefix-map), so the build-ids agree too.
 #   reproducible.sh SOURCE_DIR
 set -eu
 source=$1
