@@ -1,6 +1,6 @@
 // The window's keys as a PC keyboard delivers them: SDL events in, BIOS key
 // words, port 60h and Ctrl-Break out.
-#include "host/window/pc_keyboard.h"
+#include "host/window/sdl_keyboard.h"
 #include "host/window/window_front_end.h"
 
 #include <gtest/gtest.h>
@@ -140,10 +140,10 @@ const Case kCases[] = {
     {"pause", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}, 0x9C},
 };
 
-TEST(PcKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
+TEST(SdlKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
   for (const Case& c : kCases) {
     pc::Keyboard keyboard;
-    PcKeyboard keys(keyboard);
+    SdlKeyboard keys(keyboard);
     for (const SDL_Event& event : c.events) keys.Handle(event);
     std::vector<std::uint16_t> typed;
     while (!keyboard.BufferEmpty()) typed.push_back(keyboard.TakeKeyWord());
@@ -152,9 +152,9 @@ TEST(PcKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
   }
 }
 
-TEST(PcKeyboard, HandleTellsWhetherAKeyWasTyped) {
+TEST(SdlKeyboard, HandleTellsWhetherAKeyWasTyped) {
   pc::Keyboard keyboard;
-  PcKeyboard keys(keyboard);
+  SdlKeyboard keys(keyboard);
   EXPECT_FALSE(keys.Handle(Down(SDL_SCANCODE_A, SDLK_a)));  // the key word comes with the text
   EXPECT_TRUE(keys.Handle(Text("a")));
   EXPECT_FALSE(keys.Handle(Up(SDL_SCANCODE_A, SDLK_a)));
@@ -162,11 +162,11 @@ TEST(PcKeyboard, HandleTellsWhetherAKeyWasTyped) {
   EXPECT_FALSE(keys.Handle(Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)));
 }
 
-TEST(PcKeyboard, CtrlPauseIsCtrlBreak) {
+TEST(SdlKeyboard, CtrlPauseIsCtrlBreak) {
   for (SDL_Scancode scancode : {SDL_SCANCODE_PAUSE, SDL_SCANCODE_CANCEL}) {
     pc::Keyboard keyboard;
     keyboard.ArmBreak();
-    PcKeyboard keys(keyboard);
+    SdlKeyboard keys(keyboard);
     keys.Handle(Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL));
     EXPECT_TRUE(keys.Handle(Down(scancode, SDLK_PAUSE, kCtrl)));
     EXPECT_TRUE(keyboard.breakPending());
@@ -175,9 +175,9 @@ TEST(PcKeyboard, CtrlPauseIsCtrlBreak) {
   }
 }
 
-TEST(PcKeyboard, NothingTypedIsLost) {
+TEST(SdlKeyboard, NothingTypedIsLost) {
   pc::Keyboard keyboard;
-  PcKeyboard keys(keyboard);
+  SdlKeyboard keys(keyboard);
   for (int i = 0; i < 200; ++i) {
     keys.Handle(Down(SDL_SCANCODE_Q, SDLK_q));
     keys.Handle(Text("q"));
@@ -188,7 +188,7 @@ TEST(PcKeyboard, NothingTypedIsLost) {
 }
 
 // X servers with an evdev keymap number keys by Linux input code + 8.
-TEST(PcKeyboard, X11KeyCodes) {
+TEST(SdlKeyboard, X11KeyCodes) {
   const struct {
     unsigned keycode;
     std::uint8_t scanCode;
