@@ -104,9 +104,9 @@ bool EventKeyboard::KeyDown(pc::Key key, unsigned modifiers, std::uint32_t chara
   modifiers &= pc::kShift | pc::kCtrl | pc::kAlt | pc::kNumLock;
   std::optional<std::uint16_t> word;
   if (KeypadDualKey(key)) {
-    // The digit is typed here, as the BIOS does, not left to the text: X
-    // servers give none for Shift with the keypad. The decimal point comes
-    // as text, in the form the layout gives it.
+    // The digit is typed here, as the BIOS does, not left to the text
+    // (X servers send none for Shift with the keypad). The decimal point
+    // comes as text, in the form the layout gives it.
     const bool digits = ((modifiers & pc::kNumLock) != 0) != ((modifiers & pc::kShift) != 0);
     if (digits && digit < 0 && !ctrl && !alt) return false;
     word = pc::KeyWordOf(key, modifiers);
