@@ -133,11 +133,18 @@ const Case kCases[] = {
       Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt), Up(SDL_SCANCODE_LALT, SDLK_LALT)},
      {},
      0xB8},
+    {"right alt 65, as AltGr",
+     {Down(SDL_SCANCODE_RALT, SDLK_RALT), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_RALT), Text("6"),
+      Down(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_RALT), Up(SDL_SCANCODE_RALT, SDLK_RALT)},
+     {0x0041},
+     0xB8},
     {"alt alone", {Down(SDL_SCANCODE_LALT, SDLK_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT)}, {}, 0xB8},
+    {"altgr types the layout's character", {Down(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), Text("@")}, {0x1040}, 0x10},
     // Keys that only move port 60h.
     {"shift", {Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)}, {}, 0x2A},
     {"caps lock released", {Down(SDL_SCANCODE_CAPSLOCK), Up(SDL_SCANCODE_CAPSLOCK)}, {}, 0xBA},
     {"pause", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}, 0x9C},
+    {"ctrl with print screen", {Down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kCtrl)}, {}, 0x37},
 };
 
 TEST(SdlKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
