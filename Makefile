@@ -86,7 +86,17 @@ check-freestanding:
 	tools/check-freestanding.sh $(BUILD)/freestanding
 	tools/check-layers.py
 
+# The tests' temporary files go into the build tree, in a folder made fresh
+# by each `make test`: nothing a test makes, nor what a failed or killed one
+# leaves, lands in /tmp.
+TEST_TMPDIR = $(abspath $(BUILD))/tmp
+test test-dos test-web: export TMPDIR = $(TEST_TMPDIR)
+test-dos test-web: | $(TEST_TMPDIR)
+$(TEST_TMPDIR):
+	mkdir -p $@
+
 test: build check-freestanding
+	rm -rf $(TEST_TMPDIR) && mkdir -p $(TEST_TMPDIR)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
 	$(MAKE) --no-print-directory test-web

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,8 @@ namespace {
 // The directory the sessions' files go to, made once and removed at exit.
 struct Directory {
   Directory() {
-    char pattern[] = "/tmp/zenobra-session-fuzz.XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-    path = pattern;
+    path = (std::filesystem::temp_directory_path() / "zenobra-session-fuzz.XXXXXX").string();
+    if (!mkdtemp(path.data()) || chdir(path.c_str()) != 0) std::abort();
   }
   ~Directory() {
     for (const char* name : {"coder.app", "music.app", "gfx.app", "distro.app", "dunno.app"}) unlink(name);

@@ -32,8 +32,9 @@ dpkg-deb -f "$deb" Built-Using | grep -q '^console-data (= ' || fail "Built-Usin
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 5 ] || fail "no long description"
 
 # Every tag lintian knows, infos and pedantic ones too, on the source and
-# binary packages: any not overridden fails.
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>&1 ||
+# binary packages: any not overridden fails. Lintian leaves its mldbm-*
+# databases in the temporary folder: it gets the scratch folder as that.
+TMPDIR=$work lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>&1 ||
   { cat "$work/lintian" >&2; fail "lintian tags without an override"; }
 
 root=$work/root

@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "../support/files.h"
 #include "../support/sanitizers.h"
 #include "pc_fixture.h"
 
@@ -24,16 +24,10 @@ namespace {
 class DosTest : public MachineTest {
  protected:
   DosTest() {
-    char pattern[] = "/tmp/pc_dos_test.XXXXXX";
-    directory_ = mkdtemp(pattern);
     EXPECT_EQ(getcwd(previous_, sizeof previous_), previous_);
-    EXPECT_EQ(chdir(directory_.c_str()), 0);
+    EXPECT_EQ(chdir(directory_.path().c_str()), 0);
   }
-  ~DosTest() override {
-    EXPECT_EQ(chdir(previous_), 0);
-    const std::string remove = "chmod -R u+w " + directory_ + " && rm -rf " + directory_;
-    EXPECT_EQ(std::system(remove.c_str()), 0);
-  }
+  ~DosTest() override { EXPECT_EQ(chdir(previous_), 0); }
   static std::string Contents(const char* name) {
     std::ifstream in(name, std::ios::binary);
     std::stringstream text;
@@ -52,7 +46,7 @@ class DosTest : public MachineTest {
   Dos& dos = machine.dos();
 
  private:
-  std::string directory_;
+  session::TempDirectory directory_{"pc-dos"};
   char previous_[4096];
 };
 

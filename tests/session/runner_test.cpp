@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "host/command_line.h"
 #include "host/escaped.h"
 #include "host/key_script.h"
+#include "files.h"
 
 namespace host {
 namespace {
@@ -157,14 +156,14 @@ TEST(CommandLine, SetsUpTheMachineAndTheRun) {
 }
 
 TEST(CommandLine, ReadsTheKeysFile) {
-  const std::string path = (std::filesystem::temp_directory_path() / "zenobra-keys-test.txt").string();
+  const session::TempDirectory directory("keys-file");
+  const std::string path = directory.File("keys.txt");
   std::ofstream(path) << "<down>\n<enter>\n";
   const CommandLine line = ParseCommandLine({"--headless", "--keys-file", path});
   ASSERT_EQ(line.keys.keys.size(), 2u);
   EXPECT_EQ(line.keys.keys[1].keyWord, 0x1C0D);
   std::ofstream(path) << std::string(kMaxKeyScriptBytes + 1, 'x');
   EXPECT_THROW(ParseCommandLine({"--headless", "--keys-file", path}), UsageError);
-  std::remove(path.c_str());
 }
 
 // Bytes a terminal would act on, written out; the rest as it is.
