@@ -121,7 +121,11 @@ class Qemu:
                 f.write(data)
         mtools("mcopy", "-o", "-i", self.boot, *[os.path.join(work, n) for n in files],
                *drive_b.programs, "::")
-        self.socket_path = os.path.join(work, "qmp.sock")
+        # qemu makes its socket in the case's folder, both sides naming it from
+        # there: a Unix socket's path holds at most 107 bytes, the folder's
+        # may be longer.
+        self.folder = os.open(work, os.O_PATH | os.O_DIRECTORY)
+        self.socket_path = f"/proc/self/fd/{self.folder}/qmp.sock"
         readonly = ",readonly=on" if protected else ""
         self.log = open(os.path.join(work, "qemu.log"), "w")
         self.proc = subprocess.Popen(
@@ -130,8 +134,8 @@ class Qemu:
              "-drive", f"file={self.boot},if=floppy,index=0,format=raw",
              "-drive", f"file={drive_b.image},if=floppy,index=1,format=raw{readonly}",
              "-device", "isa-debug-exit,iobase=0xf4,iosize=1",
-             "-qmp", f"unix:{self.socket_path},server=on,wait=off"],
-            stdout=self.log, stderr=subprocess.STDOUT)
+             "-qmp", "unix:qmp.sock,server=on,wait=off"],
+            cwd=work, stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self._connect()
         except BaseException:
@@ -208,6 +212,9 @@ class Qemu:
     def stop(self):
         dos.end_process(self.proc)
         self.log.close()
+        if self.folder is not None:
+            os.close(self.folder)
+            self.folder = None
 
 
 def mtools(*command):

@@ -3,6 +3,7 @@
 // nothing), a FIFO, a socket. The file is always written in the directory,
 // nothing outside it is touched, and no run waits on an entry; nor does the
 // runner on the files it is given.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,13 +47,20 @@ TEST(HostileFiles, NoFileOfTheNameFailsAtOnce) {
   const std::function<void(const std::string&)> makers[] = {
       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); },
       [](const std::string& path) {
+        // Bound through the directory's descriptor: a socket's address holds
+        // at most 107 bytes of path, and the directory's may be longer.
+        const std::size_t slash = path.rfind('/');
+        const int directory = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY);
+        ASSERT_GE(directory, 0);
+        const std::string name = "/proc/self/fd/" + std::to_string(directory) + path.substr(slash);
         const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof address.sun_path);
-        path.copy(address.sun_path, path.size());
-        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        name.copy(address.sun_path, name.size());
+        const int bound = bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
         close(sock);
+        close(directory);
+        ASSERT_EQ(bound, 0);
       },
   };
   for (const auto& make : makers) {

@@ -8,12 +8,15 @@ namespace {
 
 // What a tmux command may take; the server answers at once.
 constexpr std::chrono::seconds kTmuxBound{10};
+// The socket's name, relative to the directory tmux runs in: a Unix socket's path
+// holds at most 107 bytes, and the directory's may be longer.
+constexpr char kSocket[] = "tmux.socket";
 
 }  // namespace
 
 TmuxPane::TmuxPane(const std::string& directory, const std::string& shellCommand,
                    const std::vector<std::string>& environment)
-    : socket_(directory + "/tmux.socket") {
+    : directory_(directory) {
   std::vector<std::string> arguments = {"new-session", "-d", "-x", "80", "-y", "25", "-c", directory};
   for (const std::string& variable : environment) {
     arguments.push_back("-e");
@@ -26,16 +29,18 @@ TmuxPane::TmuxPane(const std::string& directory, const std::string& shellCommand
   // The window keeps its size whatever clients there are.
   Tmux({"set-option", "-g", "window-size", "manual"});
   // A test killed on its time-out leaves no server behind for long.
-  Tmux({"run-shell", "-b", "sleep 300; tmux -S '" + socket_ + "' kill-server"});
+  Tmux({"run-shell", "-b", "sleep 300; cd '" + directory_ + "' && tmux -S " + kSocket + " kill-server"});
 }
 
 TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }
 
 std::string TmuxPane::Tmux(std::vector<std::string> arguments) const {
   // -u: UTF-8 whatever the locale; -f /dev/null: none of the user's settings.
-  std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8", "tmux", "-u", "-f", "/dev/null", "-S", socket_};
+  std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8", "tmux", "-u", "-f", "/dev/null", "-S", kSocket};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return session::RunProcess(argv, session::ProcessSetup{}, kTmuxBound).out;
+  session::ProcessSetup setup;
+  setup.directory = directory_;
+  return session::RunProcess(argv, setup, kTmuxBound).out;
 }
 
 std::string TmuxPane::Capture(bool colours) const {

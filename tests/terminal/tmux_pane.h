@@ -39,7 +39,7 @@ class TmuxPane {
 
  private:
   std::string Tmux(std::vector<std::string> arguments) const;
-  std::string socket_;
+  std::string directory_;  // where the server's socket is
 };
 
 }  // namespace host::terminal
