@@ -56,7 +56,11 @@ TOOLS = [("qemu-system-i386", "qemu-system-x86"), ("mkfs.fat", "dosfstools"), ("
 WAIT_BOOT = 60      # seconds from qemu's start to the title on the screen
 WAIT_SCREEN = 20    # for the screen to reach an expected state after keys
 WAIT_END = 30       # for the machine to power off after the last key
-KEY_GAP = 0.015     # seconds between two keys (the BIOS buffer holds 15)
+# The BIOS keyboard buffer: its head and tail pointers at 0040:001Ah, a word
+# a key in the 32 bytes from 0040:001Eh, of which it fills at most 15.
+BIOS_KEY_POINTERS = 0x41A
+BIOS_KEY_BUFFER_BYTES = 32
+BIOS_KEY_BUFFER_KEYS = 15
 
 # Display memory the program owns entirely: the title region (rows 26-46)
 # and rows 51-75 (zero-filled at start-up; the form, the prompt row).
@@ -173,10 +177,29 @@ class Qemu:
             if "return" in reply:
                 return reply["return"]
 
+    def bios_keys(self):
+        """(tail pointer, keys waiting) of the BIOS keyboard buffer."""
+        text = self.command("human-monitor-command", **{"command-line": f"xp /2hx {BIOS_KEY_POINTERS:#x}"})
+        head, tail = (int(word, 16) for word in text.split(":", 1)[1].split())
+        return tail, (tail - head) % BIOS_KEY_BUFFER_BYTES // 2
+
     def type(self, pieces):
+        """Types each key once the one before is in the BIOS buffer and
+        that has room: the keyboard controller's queue holds the scan codes
+        of only a few keys, and a machine held back by a busy host takes
+        them late."""
+        sent = None  # the buffer's tail when the key before was sent
         for events in strokes(pieces):
+            deadline = time.monotonic() + WAIT_SCREEN
+            tail, waiting = self.bios_keys()
+            while tail == sent or waiting >= BIOS_KEY_BUFFER_KEYS:
+                expect(time.monotonic() < deadline,
+                       "the key before did not reach the BIOS keyboard buffer" if tail == sent else
+                       f"the BIOS keyboard buffer stays full ({waiting} keys)")
+                time.sleep(0.01)
+                tail, waiting = self.bios_keys()
             self.command("input-send-event", events=events)
-            time.sleep(KEY_GAP)
+            sent = tail
 
     def display_memory(self):
         path = os.path.join(self.work, "vram.bin")

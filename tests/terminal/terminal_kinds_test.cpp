@@ -11,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -298,11 +297,8 @@ TEST(TerminalKinds, EightyByTwentyFourShowsAWholeFormAndItsPrompt) {
   ASSERT_TRUE(run.Shows(TitleDump(), 25, 24));
   run.Type("\r");
   ASSERT_TRUE(run.Shows(firstField.dump, 50, 24));
-  // One field after another, as a person answers them.
-  for (int field = 0; field < 16; ++field) {
-    run.Type("\r");
-    std::this_thread::sleep_for(milliseconds(30));
-  }
+  // The sixteen answers typed ahead: the keyboard's queue keeps them all.
+  for (int field = 0; field < 16; ++field) run.Type("\r");
   EXPECT_TRUE(run.Shows(form.dump, 50, 24));
   EXPECT_TRUE(run.ShowsText("To Continue"));
   run.Type("\x03");
