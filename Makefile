@@ -87,10 +87,10 @@ check-freestanding:
 	tools/check-layers.py
 
 # The tests' temporary files go into the build tree, in a folder made fresh
-# by each `make test`: nothing a test makes, nor what a failed or killed one
-# leaves, lands in /tmp. Chromium's socket goes 45 bytes below it, and a
-# socket's path holds at most 107: a deeper build tree needs another folder.
-TEST_TMPDIR ?= $(abspath $(BUILD))/tmp
+# by each `make test` and left empty by a passing one: nothing a test makes,
+# nor what a failed or killed one leaves, lands in /tmp. Chromium's socket
+# goes 45 bytes below it, and a socket's path holds at most 107 bytes.
+TEST_TMPDIR = $(abspath $(BUILD))/tmp
 test test-dos test-web: export TMPDIR = $(TEST_TMPDIR)
 test-dos test-web: | $(TEST_TMPDIR)
 $(TEST_TMPDIR):
@@ -101,6 +101,7 @@ test: build check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
 	$(MAKE) --no-print-directory test-web
+	@left=$$(ls -A $(TEST_TMPDIR)); [ -z "$$left" ] || { echo "make test: the tests left in $(TEST_TMPDIR): $$left" >&2; exit 1; }
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
@@ -126,7 +127,7 @@ run-web: web
 # The page in Debian's Chromium, driven by puppeteer-core (tests/web/package.json).
 test-web: web build-zenobra
 	@[ $$(printf %s "$$TMPDIR" | wc -c) -le 62 ] || \
-	  { echo "test-web: $$TMPDIR is too long a path for Chromium's socket; set TEST_TMPDIR to a shorter one" >&2; exit 1; }
+	  { echo "test-web: $$TMPDIR is too long a path for Chromium's socket: choose a shorter BUILD" >&2; exit 1; }
 	cd tests/web && npm ci --no-audit --no-fund --silent
 	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
 

@@ -343,14 +343,14 @@ class Runner:
 # ------------------------------------------------------------- TESTRUN output
 
 def read_report(path, timeout):
-    """Waits until TESTRUN has written its report; returns (program output
-    lines, report fields)."""
+    """Waits until TESTRUN has written its report, the last line whole;
+    returns (program output lines, report fields)."""
     deadline = time.monotonic() + timeout
     while True:
         if os.path.exists(path):
             with open(path, "rb") as f:
                 text = f.read().decode("latin-1")
-            if re.search(r"^end \d+ \d+\r?$", text, re.M):
+            if re.search(r"^end \d+ \d+\r\n", text, re.M):
                 break
         if time.monotonic() > deadline:
             raise Failure(f"{os.path.basename(path)}: no report within {timeout} s")
