@@ -3,9 +3,9 @@
 # of files.txt, its dependencies come from dpkg-shlibdeps, lintian finds no
 # error in it, and unpacked into a scratch root the program, its manual page,
 # desktop entry, icons and completion all work.
-#   debian_package.sh BUILD_DIR VERSION
+#   debian_package.sh BUILD_DIR VERSION ZENOBRA.COM
 set -eu
-build=$1 version=$2
+build=$1 version=$2 dos_com=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,5 +74,5 @@ for size in 16 22 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x$size/apps/zenobra.png
   [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x$size" ] || fail "icon $icon"
 done
-cmp "$root/usr/share/zenobra/ZENOBRA.COM" "$build/dos/ZENOBRA.COM" || fail "ZENOBRA.COM"
+cmp "$root/usr/share/zenobra/ZENOBRA.COM" "$dos_com" || fail "ZENOBRA.COM"
 echo "$(basename "$deb"): $(wc -l <"$work/contents") files, lintian clean of errors"
