@@ -9,32 +9,32 @@
 # `make` and `make run` only what zenobra needs, `make test` the whole test
 # toolchain.
 #   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
-#   make package   $(BUILD)/zenobra_VERSION_amd64.deb
+#   make package   $(BUILD)/zenobra_VERSION_amd64.deb, by dpkg-buildpackage from debian/
 #   make dos, make web, make fuzz, make sanitize: dos.mk, below, fuzz.mk
 #
 # The Makefile drives CMake, never the other way round. Every output is
 # under $(BUILD), in one CMake tree per target machine:
 #   $(BUILD)            zenobra, its tests and its installation
-#   $(BUILD)/dos        ZENOBRA.COM and TESTRUN.COM (cmake/dos-toolchain.cmake)
-#   $(BUILD)/web-cmake  the web page, into $(BUILD)/web (Emscripten)
-# The native tree takes ZENOBRA.COM from the DOS tree (ZENOBRA_DOS_COM) and
-# the web tree takes the native tree's font converter (ZENOBRA_NATIVE_TOOLS).
+#   $(BUILD)/dos        ZENOBRA.COM and TESTRUN.COM (cmake/dos-toolchain.cmake),
+#                       which the native tree configures and builds with it
+#   $(BUILD)/web-cmake  the web page, into $(BUILD)/web (Emscripten), with
+#                       the native tree's font converter (ZENOBRA_NATIVE_TOOLS)
 
 BUILD ?= build
 PREFIX ?= /usr/local
 # To build zenobra and run it.
 RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev libncurses-dev console-data
-# To build ZENOBRA.COM.
-DOS_PACKAGES := g++ make cmake binutils python3
+# To build ZENOBRA.COM as well (in the native tree).
+DOS_PACKAGES := $(RUN_PACKAGES) python3
 # To install it or make the package as well: the DOS program, the icons and
 # the changelog, and the package's dependencies.
-DIST_PACKAGES := $(RUN_PACKAGES) $(DOS_PACKAGES) imagemagick dpkg-dev
+DIST_PACKAGES := $(DOS_PACKAGES) imagemagick dpkg-dev debhelper
 # To build the web page.
 WEB_PACKAGES := $(RUN_PACKAGES) emscripten node-acorn
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) $(WEB_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool \
             x11-apps dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian \
-            desktop-file-utils man-db chromium ncurses-term locales jwm x11-utils
+            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils
 JOBS ?= $(shell nproc)
 # The build's progress, without the directories of CMake's own makefiles.
 MAKEFLAGS += --no-print-directory
@@ -76,10 +76,8 @@ deps-dist:
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES))
 
-# configure_native(dir, options): a native tree, which installs the DOS
-# tree's ZENOBRA.COM.
-configure_native = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZENOBRA_DOS_COM=$(abspath $(DOS_BUILD))/ZENOBRA.COM $(2) >/dev/null
+# configure_native(dir, options): a native tree.
+configure_native = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
 # The native tree has the tests (and needs GoogleTest) when the goal runs
 # them; a goal of `make test` that runs as a make of its own is told so.
 ZENOBRA_TESTS ?= $(if $(filter test bench,$(MAKECMDGOALS)),ON,OFF)
@@ -89,11 +87,11 @@ build-zenobra: deps-run
 	$(configure)
 	cmake --build $(BUILD) -j$(JOBS) --target zenobra
 
-build-dist: deps-dist dos
+build-dist: deps-dist
 	$(configure)
 	cmake --build $(BUILD) -j$(JOBS)
 
-build-tests: deps dos
+build-tests: deps
 	$(configure)
 	cmake --build $(BUILD) -j$(JOBS)
 
@@ -103,8 +101,10 @@ install: build-dist
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P packaging/uninstall.cmake
 
-package: build-dist
-	cd $(BUILD) && cpack
+# The package is built from a copy of the tree in $(BUILD)/zenobra-VERSION,
+# its results (the packages, .buildinfo, .changes) beside it in $(BUILD).
+package: deps-dist
+	packaging/build-deb.sh $(BUILD) -b -J$(JOBS)
 
 # A program that ends with a status other than 0 has said why itself: make
 # then ends as if interrupted (status 130), quietly, rather than adding an

@@ -1,8 +1,9 @@
 # The real DOS program, ZENOBRA.COM, and its tests on three DOS machines.
 # Included by the top-level Makefile.
 #
-#   make dos        $(BUILD)/dos/ZENOBRA.COM (and the test helper TESTRUN.COM),
-#                   the DOS tree (cmake/dos-toolchain.cmake, cmake/dos.cmake)
+#   make dos        $(BUILD)/dos/ZENOBRA.COM (and the test helper TESTRUN.COM):
+#                   the DOS tree (cmake/dos-toolchain.cmake, cmake/dos.cmake),
+#                   which the native tree builds (packaging/CMakeLists.txt)
 #   make run-dos    DOSBox on ZENOBRA.COM, the current directory as drive C:
 #   make test-dos   all three, side by side (each needs python3 and the
 #                   headless runner, $(BUILD)/zenobra):
@@ -19,8 +20,8 @@ DOS_BUILD := $(BUILD)/dos
 .PHONY: dos run-dos test-dos test-dos-dosbox test-dos-freedos test-dos-dosbox-x bench-dos
 
 dos: deps-dos
-	cmake -S . -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/dos-toolchain.cmake) >/dev/null
-	cmake --build $(DOS_BUILD) -j$(JOBS)
+	$(configure)
+	cmake --build $(BUILD) -j$(JOBS) --target zenobra_dos
 
 # The program's folder is drive Y:, the current directory C:, where the
 # application files land.

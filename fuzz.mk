@@ -32,7 +32,7 @@ SANITIZE_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=$(1) \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 WINDOW_TESTS = ^(WindowSession|package)\.
 
-sanitize: deps dos
+sanitize: deps
 	$(call configure_native,$(SANITIZE_BUILD),-DZENOBRA_SANITIZE=ON)
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	cd $(SANITIZE_BUILD) && $(call SANITIZE_ENV,1) ctest --output-on-failure -j$(JOBS) -E '$(WINDOW_TESTS)'
