@@ -107,10 +107,11 @@ package: deps-dist
 	packaging/build-deb.sh $(BUILD) -b -J$(JOBS)
 
 # A program that ends with a status other than 0 has said why itself: make
-# then ends as if interrupted (status 130), quietly, rather than adding an
-# error line of its own. $(BUILD)/zenobra gives the program's own status.
+# then ends at once, rather than adding an error line of its own, by the one
+# signal that make does not catch and shells do not report (SIGPIPE; status
+# 141). $(BUILD)/zenobra gives the program's own status.
 run: build-zenobra
-	@$(BUILD)/zenobra || kill -INT $$PPID
+	@$(BUILD)/zenobra || kill -PIPE $$PPID
 
 check-freestanding: dos
 	cmake --build $(DOS_BUILD) --target check-freestanding
