@@ -10,7 +10,7 @@
 #include "host/key_script.h"
 #include "host/terminal/key_decoder.h"
 #include "host/window/pc_keyboard.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <optional>
 
-#include "pc/bios.h"
 #include "pc/cp437.h"
 #include "pc/key_words.h"
+#include "pc/keyboard.h"
 #include "pc/scan_codes.h"
 
 namespace host::web {
