@@ -64,7 +64,7 @@ FileOutcome Failed(int hostErrno, bool writing = false) {
 FileOutcome Refused(std::uint16_t error) { return {error, std::strerror(UsualErrno(error))}; }
 
 // Another process holds the file it is writing.
-const FileOutcome kHeldElsewhere{pc::kAccessDenied, "Locked by another program"};
+const FileOutcome kHeldElsewhere{pc::kAccessDenied, "Another program is writing it"};
 
 bool ReadOnly(const struct stat& status) { return S_ISREG(status.st_mode) && !(status.st_mode & S_IWUSR); }
 
