@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -96,13 +97,19 @@ void RefuseApplicationFile(const std::string& option, const std::string& path) {
 }
 
 // Options that take a value; the rest are switches, as the front ends are.
-const std::set<std::string> kValued = {"--keys",  "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
-                                       "--vram",  "--dac",       "--fail",  "--clock", "--scale"};
-const std::set<std::string> kSwitches = {"--help", "--version"};
+// (Arrays of constants: nothing allocated before main.)
+constexpr const char* kValued[] = {"--keys", "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
+                                   "--vram", "--dac",       "--fail",  "--clock", "--scale"};
+constexpr const char* kSwitches[] = {"--help", "--version"};
 // Options that may be given more than once.
-const std::set<std::string> kRepeatable = {"--snap", "--dac", "--fail"};
+constexpr const char* kRepeatable[] = {"--snap", "--dac", "--fail"};
 
-const FrontEnd* Named(const std::vector<FrontEnd>& frontEnds, const std::string& option) {
+template <std::size_t N>
+bool Among(const char* const (&options)[N], const std::string& option) {
+  return std::find(std::begin(options), std::end(options), option) != std::end(options);
+}
+
+const FrontEnd* Named(const FrontEnds& frontEnds, const std::string& option) {
   for (const FrontEnd& frontEnd : frontEnds) {
     if (option == frontEnd.option) return &frontEnd;
   }
@@ -111,7 +118,7 @@ const FrontEnd* Named(const std::vector<FrontEnd>& frontEnds, const std::string&
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::vector<FrontEnd>& frontEnds) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const FrontEnds& frontEnds) {
   CommandLine line;
   std::set<std::string> seen;
   std::optional<std::string> keysText;
@@ -132,9 +139,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
       option.resize(equals);
     }
     const FrontEnd* frontEnd = Named(frontEnds, option);
-    if (kSwitches.count(option) || frontEnd != nullptr) {
+    if (Among(kSwitches, option) || frontEnd != nullptr) {
       if (value) Refuse(option + " takes no value");
-    } else if (kValued.count(option)) {
+    } else if (Among(kValued, option)) {
       if (!value) {
         if (i + 1 == arguments.size()) Refuse(option + " needs a value");
         value = arguments[++i];
@@ -143,7 +150,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
       Refuse("unknown option " + option);
     }
     const std::string keyName = option == "--keys-file" ? "--keys" : option;
-    if (!kRepeatable.count(option) && !seen.insert(keyName).second) {
+    if (!Among(kRepeatable, option) && !seen.insert(keyName).second) {
       Refuse(option == keyName ? option + " given twice" : "--keys and --keys-file together");
     }
 
@@ -206,7 +213,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
   return line;
 }
 
-std::string HelpText(const std::vector<FrontEnd>& frontEnds) {
+std::string HelpText(const FrontEnds& frontEnds) {
   std::string frontEndLines;
   for (const FrontEnd& frontEnd : frontEnds) {
     std::string line = std::string("  ") + frontEnd.option;

@@ -2,6 +2,7 @@
 // PC around the program is set up. The program itself reads none of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,16 @@ struct FrontEnd {
   const char* help;    // its line in --help
   // Runs the program as the command line says; the process's exit status.
   int (*run)(CommandLine& commandLine);
+};
+
+// The rows of a table of front ends. A table of constants, not a container:
+// nothing is allocated before main, where running short of memory could not
+// be reported.
+struct FrontEnds {
+  const FrontEnd* first;
+  std::size_t count;
+  const FrontEnd* begin() const { return first; }
+  const FrontEnd* end() const { return first + count; }
 };
 
 struct Snapshot {
@@ -53,9 +64,9 @@ struct UsageError : std::runtime_error {
 // there are. Reads a --keys-file (and only that) so that a malformed script
 // is refused before anything runs; one that cannot be read is refused with a
 // std::runtime_error, "--keys-file FILE: why".
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::vector<FrontEnd>& frontEnds);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const FrontEnds& frontEnds);
 
-std::string HelpText(const std::vector<FrontEnd>& frontEnds);
+std::string HelpText(const FrontEnds& frontEnds);
 // The version, the copyright and the licences, as GNU programs give them.
 std::string VersionText();
 

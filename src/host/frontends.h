@@ -3,14 +3,12 @@
 // and main read the table.
 #pragma once
 
-#include <vector>
-
 #include "host/command_line.h"
 
 namespace host {
 
 // Every front end, the default (the terminal) first.
-extern const std::vector<FrontEnd> kFrontEnds;
+extern const FrontEnds kFrontEnds;
 
 // The program in the terminal zenobra runs in, on the real clock.
 namespace terminal {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -24,6 +25,25 @@ int Print(const std::string& text) {
   return host::kHelpUnwrittenStatus;
 }
 
+// Memory kept back for the end of a run short of memory: C++ needs some to
+// throw std::bad_alloc at all (its own reserve may have been refused at
+// start-up), and the front ends some to put back what they took.
+char* reserve = nullptr;
+
+constexpr char kMemoryShortLine[] = "zenobra: not enough memory to run\n";
+
+void OnMemoryShort() {
+  if (reserve == nullptr) {
+    // Short from the start: nothing has been taken that would need putting back.
+    std::fputs(kMemoryShortLine, stderr);
+    std::_Exit(host::kRefusedStatus);
+  }
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 int Run(int argc, char** argv) {
   host::CommandLine commandLine;
   try {
@@ -40,25 +60,29 @@ int Run(int argc, char** argv) {
   // With no front end named, the program shows in the terminal it was
   // started from; started elsewhere (a pipe, a service) it says so.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    const host::FrontEnds& all = host::kFrontEnds;
     std::string others;
-    for (std::size_t i = 1; i < host::kFrontEnds.size(); ++i) {
-      others += (i == 1 ? "" : i + 1 == host::kFrontEnds.size() ? " or " : ", ") + std::string(host::kFrontEnds[i].option);
+    for (std::size_t i = 1; i < all.count; ++i) {
+      others += (i == 1 ? "" : i + 1 == all.count ? " or " : ", ") + std::string(all.first[i].option);
     }
     host::Complain("standard input and output are not a terminal; run it in one, or use " + others + " (see --help)");
     return host::kRefusedStatus;
   }
-  return host::kFrontEnds.front().run(commandLine);
+  return host::kFrontEnds.first[0].run(commandLine);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // (malloc: even a nothrow new throws inside when memory is short.)
+  reserve = static_cast<char*>(std::malloc(64 * 1024));
+  std::set_new_handler(OnMemoryShort);
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
     // What a front end took (the terminal) it has put back on the way. The
     // line is written without taking memory.
-    std::fputs("zenobra: not enough memory to run\n", stderr);
+    std::fputs(kMemoryShortLine, stderr);
     return host::kRefusedStatus;
   }
 }
