@@ -249,7 +249,13 @@ int Run(CommandLine& commandLine) {
   Signals signals;
   RunEnd end = RunToEnd(*session);
   host.Finish(machine);
-  if (displayLost) end.lines.insert(end.lines.begin(), "--window: the connection to the display DISPLAY=" + display + " was lost");
+  if (displayLost) {
+    end.lines.insert(end.lines.begin(), "--window: the connection to the display DISPLAY=" + display + " was lost");
+    // Taking the window down would wait forever for the X server's answer.
+    const int status = Report(end);
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return Report(end);
 }
 
