@@ -280,8 +280,10 @@ Key scripts:
   none waiting. Line breaks in a script are ignored.
 
 Exit status:
-  0    Esc in the menu; --help, --version
-  255  Ctrl-Break, or the terminal or the display gone
+  0    Esc in the menu (closing or Ctrl-Break during the fade after it too);
+       --help, --version
+  255  Ctrl-Break (Ctrl-C; Ctrl+Pause or closing the window), SIGTERM,
+       SIGHUP, or the terminal or the display gone
   N    the DOS error number the program stopped with (see man zenobra)
   1    --help or --version could not be written
   2    nothing ran: a bad option or value, a file named by one that cannot
