@@ -3,11 +3,11 @@
 #define ZENOBRA_FORMS_FORMS_H
 
 // The application files, in the current directory, one for each form.
-inline constexpr char kCoderFile[] = "coder.app";
-inline constexpr char kMusicFile[] = "music.app";
-inline constexpr char kGfxFile[] = "gfx.app";
-inline constexpr char kDistroFile[] = "distro.app";
-inline constexpr char kDunnoFile[] = "dunno.app";
+inline constexpr const char* kCoderFile = "coder.app";
+inline constexpr const char* kMusicFile = "music.app";
+inline constexpr const char* kGfxFile = "gfx.app";
+inline constexpr const char* kDistroFile = "distro.app";
+inline constexpr const char* kDunnoFile = "dunno.app";
 
 void CoderForm();
 void MusicForm();
