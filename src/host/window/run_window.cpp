@@ -203,8 +203,8 @@ int Run(CommandLine& commandLine) {
   SDL_Rect usable;
   const int fitting = FittingScale(usable);
   if (scale > fitting) {
-    std::fprintf(stderr, "zenobra: --scale %d is too large for the screen (%dx%d): using %d\n", scale, usable.w,
-                 usable.h, fitting);
+    Complain("--scale " + std::to_string(scale) + " is too large for the screen (" + std::to_string(usable.w) + "x" +
+             std::to_string(usable.h) + "): using " + std::to_string(fitting));
     scale = fitting;
   }
   if (scale <= 0) scale = fitting;
