@@ -72,8 +72,9 @@ std::set<std::uint64_t> Frames(const std::string& list) {
   return frames;
 }
 
-// Runs the session to its end as every front end does; what it says goes to
-// the page.
+// Runs the session to its end as every front end does; why it did not end
+// as the program ended it goes to the page (which shows the program's own
+// run-time error line itself).
 int Run(Session& session) {
   session.machine().dos().SetStdoutSink(
       [](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });

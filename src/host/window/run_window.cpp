@@ -179,6 +179,7 @@ int Run(CommandLine& commandLine) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
+  Signals signals;
   SdlVideo video;
   if (!video.ok) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
@@ -246,7 +247,6 @@ int Run(CommandLine& commandLine) {
   pc::Machine& machine = session->machine();
   frontEnd.Start(machine, window.object, renderer.object, texture.object);
   host.Start(machine);
-  Signals signals;
   RunEnd end = RunToEnd(*session);
   host.Finish(machine);
   if (displayLost) {
