@@ -91,7 +91,7 @@ Ended Window(const Xvfb& xvfb, const std::string& directory, const std::vector<s
   setup.stderrFile = directory + "/stderr.txt";
   Process process(argv, setup);
   std::string id;
-  WaitFor([&] { return !process.Running() || !(id = WaitForWindow(xvfb.display(), "ZENOBRA", milliseconds(500))).empty(); },
+  WaitFor([&] { return !process.Running() || !(id = WaitForWindow(xvfb.display(), "ZENOBRA - files go to " + directory, milliseconds(500))).empty(); },
           kStartBound);
   if (!id.empty()) RunProcess({"xdotool", "key", "Escape"}, OnDisplay(directory, xvfb.display()), kStartBound);
   const int status = process.Wait(kRunBound).value_or(-1);
@@ -136,7 +136,7 @@ class WindowWaysOut : public ::testing::Test {
     setup.stderrFile = directory_.File("stderr.txt");
     window_ = std::make_unique<Process>(
         std::vector<std::string>{kZenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, setup);
-    windowId_ = WaitForWindow(xvfb_.display(), "ZENOBRA", kStartBound);
+    windowId_ = WaitForWindow(xvfb_.display(), "ZENOBRA - files go to " + directory_.path(), kStartBound);
     ASSERT_FALSE(windowId_.empty()) << ReadFile(directory_.File("stderr.txt"));
   }
 

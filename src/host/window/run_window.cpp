@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,14 @@ std::string WhyNoXDisplay(const std::string& name) {
     case XCB_CONN_ERROR: return error != 0 ? std::strerror(error) : "the X server does not answer";
     default: return "the X server refused the connection";
   }
+}
+
+// The title names the folder the application files go to, which a window
+// started from the desktop has no other way to show.
+std::string Title() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? "ZENOBRA" : "ZENOBRA - files go to " + folder.string();
 }
 
 // The ways out that come from outside the window, taken as the terminal
@@ -213,7 +222,7 @@ int Run(CommandLine& commandLine) {
   // has more pixels than that, and the picture takes the largest whole
   // scale of them that fits.
   Owned<SDL_Window, SDL_DestroyWindow> window{
-      SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
+      SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
                        pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
   if (window.object == nullptr) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
