@@ -251,7 +251,7 @@ TEST(AReaderThatGoes, IsAFailedWrite) {
 }
 
 // Under an address-space limit (ulimit -v) too small to start, one line and
-// status 2, never an abort: from the least the loader can start it with to
+// status 2, never an abort: from the least glibc can start it with to
 // enough to run.
 TEST(TooLittleMemory, IsOneLineAndStatus2) {
   const TempDirectory directory{"ends"};
@@ -263,7 +263,8 @@ TEST(TooLittleMemory, IsOneLineAndStatus2) {
     setup.addressSpaceLimit = kib * 1024;
     const Output run = RunProcess({kZenobra, "--headless", "--keys", "<esc>"}, setup, kRunBound);
     SCOPED_TRACE(std::to_string(kib) + " KiB: " + run.err);
-    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+    // 127: the dynamic loader's and glibc's own start, before zenobra's.
+    if (run.status == 127 && run.err.find("zenobra: ") != 0) continue;
     ran = run.status == 0;
     if (!ran) {
       refused = true;
