@@ -124,6 +124,7 @@ void OnDisplayLostExit(Display*, void*) { displayLost = true; }
 class Signals {
  public:
   Signals() {
+    interrupted = terminated = 0;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
