@@ -1,7 +1,6 @@
 #include "host/run_end.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/key_script.h"
@@ -25,7 +24,7 @@ RunEnd RunToEnd(Session& session) {
   }
   const pc::Dos::Failure& failure = session.machine().dos().lastFailure();
   if (failure.error != 0 && end.status == failure.error) {
-    end.fileFailure = failure.name + ": " + std::strerror(failure.hostErrno);
+    end.fileFailure = failure.name + ": " + failure.reason;
   }
   return end;
 }
