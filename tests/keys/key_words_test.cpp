@@ -71,8 +71,9 @@ std::string Hex(const std::vector<std::uint16_t>& words) {
 std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
   terminal::KeyDecoder decoder;
   std::vector<std::uint16_t> words;
-  decoder.Feed(key.terminal, words);
-  decoder.Expire(words);
+  const terminal::KeyDecoder::Clock::time_point typed{};
+  decoder.Feed(key.terminal, typed, words);
+  decoder.Expire(typed + terminal::KeyDecoder::kSequenceWait, words);
   return words;
 }
 
