@@ -213,10 +213,13 @@ bool Tty::Enter(std::string& error) {
   saved.entered = 1;
   saved.active = 1;
   WriteBounded(saved.enter, saved.enterLength);
+  lastTaken_ = std::chrono::steady_clock::now();
+  refused_ = false;
   return true;
 }
 
 void Tty::Leave() {
+  if (refused_ && std::chrono::steady_clock::now() - lastTaken_ >= kLongestStall) saved.stalled = 1;
   RestoreTerminal();
   saved.entered = 0;
   if (frames_ < 0) return;
@@ -272,13 +275,20 @@ bool Tty::Write(const std::string& bytes) const {
   return true;
 }
 
-long Tty::WriteSome(const char* data, std::size_t size) const {
+long Tty::WriteSome(const char* data, std::size_t size) {
   if (frames_ < 0) return Write(std::string(data, size)) ? static_cast<long>(size) : -1;
   for (;;) {
     const ssize_t n = write(frames_, data, size);
+    if (n > 0) {
+      lastTaken_ = std::chrono::steady_clock::now();
+      refused_ = false;
+    }
     if (n >= 0) return n;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN) return 0;
+    if (errno == EAGAIN) {
+      refused_ = true;
+      return 0;
+    }
     return -1;
   }
 }

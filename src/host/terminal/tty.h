@@ -40,8 +40,9 @@ class Tty {
   // when the input is no terminal.
   bool Enter(std::string& error);
   // Puts everything back as Enter found it; does nothing when not entered.
-  // When the terminal took nothing for kLongestStall, standard output and
-  // error (where they are this terminal) no longer wait for it either.
+  // When the terminal has taken nothing for kLongestStall while bytes
+  // waited for it, standard output and error (where they are this
+  // terminal) no longer wait for it either.
   void Leave();
   // While entered, gives the terminal back for a suspend, and takes it
   // again (raw mode and the sequences of Enter; the caller redraws).
@@ -60,7 +61,7 @@ class Tty {
   // the number of bytes taken (0 when it takes none now), -1 when the
   // terminal has gone. Where the terminal cannot be written without
   // waiting, waits.
-  long WriteSome(const char* data, std::size_t size) const;
+  long WriteSome(const char* data, std::size_t size);
   // Polled for POLLOUT: the terminal takes more bytes.
   int frameFd() const { return frames_ >= 0 ? frames_ : output_; }
   // Reads what is waiting (call after poll reports input): the number of
@@ -80,6 +81,9 @@ class Tty {
   // by the shell, which shares standard output's. -1 while not entered or
   // when it cannot be had.
   int frames_ = -1;
+  // When it last took bytes, and whether it has refused some since.
+  std::chrono::steady_clock::time_point lastTaken_{};
+  bool refused_ = false;
 };
 
 // Signals noted for the host's poll loop. They are blocked but while the
