@@ -51,9 +51,10 @@ long long MonotonicMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Writes the bytes to the terminal, waiting for it at most kLongestStall;
-// false when they did not all go. Async-signal-safe. Without a descriptor
-// of its own, standard output is made non-blocking for the while.
+// Writes the bytes to the terminal, waiting for it at most kLongestStall
+// (not at all once it has stalled); false when they did not all go.
+// Async-signal-safe. Without a descriptor of its own, standard output is
+// made non-blocking for the while.
 bool WriteBounded(const char* data, std::size_t size) {
   int fd = saved.frames;
   int flags = -1;
@@ -62,7 +63,7 @@ bool WriteBounded(const char* data, std::size_t size) {
     flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
-  const long long deadline = MonotonicMs() + Tty::kLongestStall.count();
+  const long long deadline = MonotonicMs() + (saved.stalled ? 0 : Tty::kLongestStall.count());
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n > 0) {
