@@ -150,7 +150,6 @@ constexpr int kEndingSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,
                                   SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                   SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr std::size_t kNotedCount = sizeof kNotedSignals / sizeof kNotedSignals[0];
-constexpr std::size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 constexpr std::size_t kLargestSignal = 64;
 struct sigaction previousNoted[kNotedCount];
 struct sigaction previousEnding[kLargestSignal + 1];  // by signal number
