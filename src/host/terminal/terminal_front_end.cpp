@@ -15,8 +15,9 @@ namespace {
 using std::chrono::nanoseconds;
 
 static_assert(std::is_same_v<KeyDecoder::Clock, WallClock>, "the decoder's clock is the wall clock");
-// The last frame waits at most this long for a terminal that takes nothing
-// (one stopped with Ctrl-S, say): the run ends in any case.
+// The last frame waits at most this long for a slow terminal, and
+// Tty::kLongestStall for one that takes nothing (its window frozen, its
+// link stalled): the run ends in any case.
 constexpr nanoseconds kLongestFinish = std::chrono::seconds(5);
 
 timespec Timeout(nanoseconds wait) {
