@@ -13,6 +13,7 @@
 
 #include "pc/cp437.h"
 #include "process.h"
+#include "sanitizers.h"
 #include "session_run.h"
 #include "tmux_pane.h"
 
@@ -244,6 +245,7 @@ class EveryWayOut : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
   const WayOut& way = GetParam();
+  if (!way.limits.empty()) ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
   const session::Result title = Headless("");
   std::function<void(const std::string&)> setup;
   if (way.readOnlyCoderFile) setup = MakeReadOnlyCoderFile;
@@ -309,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalSessionInTmux, EveryWayOut, ::testing::ValuesIn
 // ulimit -n 4 leaves the program no descriptor but the terminal's: resizes
 // (and signals, above) still come.
 TEST(TerminalSessionInTmux, WithFourDescriptorsResizesAreFollowed) {
+  ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
   const session::Result title = Headless("");
   TerminalSession session("", {}, "ulimit -n 4; ");
   ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
