@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host::terminal {
 namespace {
