@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host/escaped.h"
-#include "host/host_files.h"
+#include "host/option_files.h"
 
 namespace host {
 namespace {
