@@ -8,7 +8,6 @@ const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const {execFileSync, spawnSync} = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -22,29 +21,16 @@ const kGfxAnswers = ['Zoë Ångström', 'Çédille', '23', 'Rue Ñandú 5', 'Má
                      'zoe@example.org', 'Deluxe Paint', 'pixels', 'Amiga 500', '2', 'yes', '', 'Ü', 'ßye'];
 const kGfxScript = '<down><down><enter>' + kGfxAnswers.map((answer) => answer + '<enter>').join('') + '<enter><esc>';
 
+const {serve, chromiumArgs} = require('./static_server');
+
 let server;
 let origin;
 let browser;
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-
 before(async () => {
-  server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(web, path.normalize(name));
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, {'content-type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: ['--no-sandbox', '--disable-dev-shm-usage']});
+  server = await serve(web);
+  origin = server.origin;
+  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: chromiumArgs()});
 });
 
 after(async () => {
