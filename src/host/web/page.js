@@ -60,20 +60,31 @@
     const whole = Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight) + 1e-9);
     const scale = whole >= 1 ? whole / ratio : Math.min(width / kWidth, height / kHeight);
     canvas.classList.toggle('smooth', whole < 1);
-    const place = (room, size) => Math.max(0, Math.floor((room - size) * ratio / 2)) / ratio;
+    // Centred, at a whole number of CSS pixels that is also one of device
+    // pixels (Chromium draws a box at a fraction of a CSS pixel a device
+    // pixel off).
+    const place = (room, size) => {
+      const centred = Math.max(0, Math.floor((room - size) / 2));
+      for (let at = centred; at >= 0; --at) {
+        if (Math.abs(at * ratio - Math.round(at * ratio)) < 1e-6) return at;
+      }
+      return centred;
+    };
     screen.style.width = kWidth * scale + 'px';
     screen.style.height = kHeight * scale + 'px';
     screen.style.left = place(width, kWidth * scale) + 'px';
     screen.style.top = place(height, kHeight * scale) + 'px';
   }
   window.addEventListener('resize', fit);
-  // A move to a screen of another scale, or a zoom, changes the ratio.
-  (function watchRatio() {
-    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
-      fit();
-      watchRatio();
-    }, {once: true});
-  })();
+  // A move to a screen of another scale, or a zoom, changes the stage's
+  // size in device pixels only.
+  if (typeof ResizeObserver === 'function') {
+    try {
+      new ResizeObserver(fit).observe(stage, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      // Without device pixel boxes a window's resize is all there is.
+    }
+  }
 
   // The newest picture is drawn on the next animation frame.
   let latest = null;
