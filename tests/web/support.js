@@ -92,7 +92,8 @@ function differingPixels(a, b) {
 // One key as the browser reports it: KeyboardEvent code and key, with the
 // modifiers held (CDP's bits: Alt 1, Ctrl 2, Meta 4, Shift 8).
 async function press(cdp, code, key, modifiers = 0, type = 'both') {
-  const text = [...key].length === 1 && !(modifiers & 3) ? key : undefined;
+  // Enter types a carriage return, as a keyboard's does (and presses a focused button).
+  const text = key === 'Enter' && !(modifiers & 3) ? '\r' : [...key].length === 1 && !(modifiers & 3) ? key : undefined;
   if (type !== 'up') await cdp.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', code, key, text, modifiers});
   if (type !== 'down') await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', code, key, modifiers});
 }
@@ -114,7 +115,7 @@ function programWaits(page, typed) {
 // list shows one.
 async function downloaded(page, name) {
   await page.waitForFunction((file) => [...document.querySelectorAll('#file-list a')].some((a) => a.download === file),
-                             {timeout: 30000}, name);
+                             {timeout: 30000, polling: 'mutation'}, name);
   return page.evaluate(async (file) => {
     const anchor = [...document.querySelectorAll('#file-list a')].find((a) => a.download === file);
     return Array.from(new Uint8Array(await (await fetch(anchor.href)).arrayBuffer()));
