@@ -12,7 +12,8 @@ const kTypes = {
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-// Resolves to {origin, close(), requests}; `requests` counts what was asked for.
+// Resolves to {origin, close(), requests, serve(directory)}: `requests`
+// lists what was asked for; `serve` puts another build in place.
 async function serve(directory) {
   const requests = [];
   const server = http.createServer((request, response) => {
@@ -36,7 +37,8 @@ async function serve(directory) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {origin: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close()};
+  return {origin: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close(),
+          serve: (other) => { directory = other; }};
 }
 
 // Chromium as the tests and benchmarks run it: headless, offline but for
