@@ -232,7 +232,9 @@ test('storage the browser refuses fails the write as a full disk, with the runti
   const result = await ended(page);
   assert.equal(result.exitCode, 101);
   assert.equal(result.output, expected.output);
-  assert.ok(await page.$eval('#ending-text', (text, line) => text.textContent.includes(line), expected.output.trim()));
+  // The end says what happened in words, besides the program's own line.
+  const words = await page.$eval('#ending-text', (text) => text.textContent);
+  assert.ok(words.includes(expected.output.trim()) && words.includes('DOS error 101: the disk is full'), words);
   await cdp.send('Storage.overrideQuotaForOrigin', {origin: session.origin});  // the quota as it was
   await page.browserContext().close();
 });

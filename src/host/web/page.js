@@ -24,7 +24,6 @@
   const busy = byId('busy');
   const touch = byId('touch');
   const typing = byId('typing');
-  const bar = document.querySelector('.bar');
   const ending = byId('ending');
   const screenText = byId('screen-text');
   const breakButtons = document.querySelectorAll('.break');
@@ -53,10 +52,8 @@
   // on whole device pixels.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const below = bar.offsetHeight + (touch.hidden ? 0 : touch.offsetHeight);
-    const width = document.documentElement.clientWidth;
-    const height = Math.max(kHeight / 8, window.innerHeight - below);
-    stage.style.height = height + 'px';
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
     const whole = Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight) + 1e-9);
     const scale = whole >= 1 ? whole / ratio : Math.min(width / kWidth, height / kHeight);
     canvas.classList.toggle('smooth', whole < 1);
@@ -74,6 +71,7 @@
     screen.style.height = kHeight * scale + 'px';
     screen.style.left = place(width, kWidth * scale) + 'px';
     screen.style.top = place(height, kHeight * scale) + 'px';
+    screen.style.visibility = 'visible';
   }
   window.addEventListener('resize', fit);
   // A move to a screen of another scale, or a zoom, changes the stage's
@@ -231,12 +229,13 @@
       pressKey(button.dataset.code, button.dataset.key);
     });
   }
+  // Shown on a touch screen (by the style sheet), and once a touch comes on
+  // a screen that also has a mouse.
   function showTouchKeys() {
-    if (!touch.hidden) return;
-    touch.hidden = false;
+    if (document.documentElement.classList.contains('touch')) return;
+    document.documentElement.classList.add('touch');
     fit();
   }
-  if (matchMedia('(pointer: coarse)').matches) touch.hidden = false;
   window.addEventListener('pointerdown', (event) => { if (event.pointerType === 'touch') showTouchKeys(); }, true);
 
   for (const button of breakButtons) {
