@@ -18,7 +18,7 @@ struct _XDisplay;
 
 namespace host::window {
 
-class PcKeyboard;
+class SdlKeyboard;
 
 class WindowFrontEnd final : public RealTimeFrontEnd {
  public:
@@ -68,7 +68,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
-  std::unique_ptr<PcKeyboard> keyboard_;
+  std::unique_ptr<SdlKeyboard> keyboard_;
   std::vector<std::uint32_t> picture_;  // for a texture whose rows are padded
   std::uint64_t lastFrame_ = 0;         // the frame presented last
   bool iconSet_ = false;
