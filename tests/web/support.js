@@ -106,9 +106,11 @@ function codeOf(character) {
 }
 
 
-// Waits until the program waits for a key after `typed` keys.
+// Waits until the program (of a run that is on) waits for a key after
+// `typed` keys.
 function programWaits(page, typed) {
-  return page.waitForFunction((n) => zenobra.idle !== null && zenobra.idle.typed >= n, {timeout: 30000}, typed);
+  return page.waitForFunction((n) => zenobra.phase === 'running' && zenobra.idle !== null && zenobra.idle.typed >= n,
+                              {timeout: 30000}, typed);
 }
 
 // The bytes behind the page's first download link for `name`, once the
