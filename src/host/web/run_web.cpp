@@ -18,10 +18,10 @@
 #include "host/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_keyboard.h"
-#include "pc/bios.h"
 #include "pc/cp437.h"
 #include "pc/dos.h"
 #include "pc/key_words.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 
