@@ -1,7 +1,8 @@
 // A phone (Chromium's emulation of a Pixel 5: a touch screen, no keyboard)
 // fills in the coder's form through the on-screen keys and the system
 // keyboard's text (typed, composed and corrected as predictive keyboards
-// do) and downloads the file: the headless runner's for the same answers.
+// do, and past a field's end) and downloads the file: the headless
+// runner's for the same answers.
 'use strict';
 
 const {test} = require('node:test');
@@ -13,7 +14,7 @@ usePage();
 
 // How each answer is typed: `commit` the text as a keyboard commits it;
 // `compose` the steps of a composition before it; `erase` on-screen
-// Backspaces after it.
+// Backspaces after it; `room` the field's length.
 const kAnswers = [
   {answer: 'Zoé', compose: ['Z', 'Zo', 'Zoe'], commit: 'Zoé'},  // a suggestion taken
   {answer: 'zz', commit: 'zz'},
@@ -24,7 +25,7 @@ const kAnswers = [
   {answer: '+34 555', commit: '+34 555'},
   {answer: 'zoe@example.org', commit: 'zoe@example.org'},
   {answer: '', commit: ''},
-  {answer: 'pixels', commit: 'pixels'},
+  {answer: 'p'.repeat(55), commit: 'p'.repeat(60), room: 56, erase: 1},  // past the field's end: the input keeps what fits
   {answer: 'Amiga 500', commit: 'Amiga 500'},
   {answer: 'C, asm', commit: 'C, asm'},
   {answer: 'nights', commit: 'nights'},
@@ -71,7 +72,9 @@ test('a phone fills in the coder\'s form with taps and the system keyboard, and 
     }
     if (a.commit) {
       await cdp.send('Input.insertText', {text: a.commit});
-      becomes(a.commit);
+      becomes(a.room ? [...a.commit].slice(0, a.room).join('') : a.commit);
+      // The input holds what the program holds (and what code page 437 cannot type).
+      assert.equal([...await page.$eval('#typing', (input) => input.value)].filter((c) => c !== '€').join(''), shown);
     }
     if (a.then) {
       await cdp.send('Input.insertText', {text: a.then});

@@ -268,8 +268,13 @@
     const lines = rows.map(cleanRow);
     const heading = lines.find((line) => /[A-Za-z]/.test(line)) || '';
     for (let row = 0; row < rows.length; ++row) {
-      const field = /^(.*)\[([^\]]*)_ *\]/.exec(rows[row]);
-      if (field) return `${heading}. ${cleanRow(field[1]).replace(/\s*:$/, '')}: ${field[2]}`;
+      const field = /^(.*)\[([^\]]*)_( *)\]/.exec(rows[row]);
+      if (field) {
+        // The text input holds no more than the field takes (its cells but
+        // the last, where the cursor stays).
+        typing.maxLength = [...field[2]].length + field[3].length;
+        return `${heading}. ${cleanRow(field[1]).replace(/\s*:$/, '')}: ${field[2]}`;
+      }
     }
     const highlighted = rows.findIndex((line, row) => /[A-Za-z]/.test(lines[row]) &&
         [...attributes.subarray(row * 80, row * 80 + 80)].some((attribute) => (attribute & 0x70) !== 0));
