@@ -13,7 +13,7 @@
 #include "host/terminal/key_decoder.h"
 #include "host/web/web_keyboard.h"
 #include "host/window/sdl_keyboard.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {
@@ -86,8 +86,9 @@ std::vector<std::uint16_t> Taken(pc::Keyboard& keyboard) {
 std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
   terminal::KeyDecoder decoder;
   std::vector<std::uint16_t> words;
-  decoder.Feed(key.terminal, words);
-  decoder.Expire(words);
+  const terminal::KeyDecoder::Clock::time_point typed{};
+  decoder.Feed(key.terminal, typed, words);
+  decoder.Expire(typed + terminal::KeyDecoder::kSequenceWait, words);
   return words;
 }
 
