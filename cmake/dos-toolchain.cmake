@@ -18,10 +18,13 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 foreach(variable CPPFLAGS CFLAGS CXXFLAGS ASMFLAGS LDFLAGS)
   unset(ENV{${variable}})
 endforeach()
+# -ffat-lto-objects: CMake names the compiler by strings it reads from an
+# object file, which a slim LTO object holds only compressed, some garbled
+# by the compression (which strings depends on the folder's path).
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti \
 -fno-pic -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mregparm=3 \
--mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -ffunction-sections -fdata-sections \
+-mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -ffat-lto-objects -ffunction-sections -fdata-sections \
 -Wall -Wextra")
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments")

@@ -8,8 +8,8 @@ namespace {
 
 // What a tmux command may take; the server answers at once.
 constexpr std::chrono::seconds kTmuxBound{10};
-// The socket's name, relative to the directory tmux runs in: a Unix socket's path
-// holds at most 107 bytes, and the directory's may be longer.
+// The socket's name, relative to the directory tmux runs in: a Unix
+// socket's path holds at most 107 bytes, and the directory's may be longer.
 constexpr char kSocket[] = "tmux.socket";
 
 }  // namespace
