@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -35,6 +36,10 @@ EM_JS(void, web_picture, (const std::uint8_t* rgba, double frame, int snapshot),
 EM_JS(void, web_keyboard_idle, (double typed, double frame), { Module.zenobraPage.keyboardIdle(typed, frame); });
 
 EM_JS(void, web_draw_now, (), { Module.zenobraPage.drawNow(); });
+
+// A browser's timer takes at most 2^31 - 1 ms: a longer wait (one that lasts
+// until input) is taken in steps of a day.
+constexpr std::chrono::hours kLongestTimer(24);
 
 constexpr int kCodeSize = 32;
 constexpr int kTextSize = 1024;  // the page hands pasted text over in pieces smaller than this
@@ -82,7 +87,7 @@ void WebFrontEnd::WaitForInput(pc::Machine&, WallTime until) {
   if (TakePageInput(*keyboard_)) return;
   const auto left = until - WallClock::now();
   if (left <= WallClock::duration::zero()) return;
-  web_wait(std::chrono::duration<double, std::milli>(left).count());
+  web_wait(std::chrono::duration<double, std::milli>(std::min<WallClock::duration>(left, kLongestTimer)).count());
   TakePageInput(*keyboard_);
 }
 
