@@ -128,11 +128,22 @@ test('the canvas at chosen frames equals the headless runner\'s --snap', async (
   await page.browserContext().close();
 });
 
+// The canvas once it shows the newest picture, as a PNG file.
+async function canvasFile(page, file) {
+  await page.waitForFunction(() => zenobra.drawn.length > 0 && zenobra.drawn.at(-1) === zenobra.presented.at(-1));
+  const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+  fs.writeFileSync(file, Buffer.from(url.split(',')[1], 'base64'));
+  return file;
+}
+
 test('a form typed with real keys on the real clock leaves the headless runner\'s file, kept over a reload',
      async () => {
   const directory = temporaryDirectory();
   assert.equal(headless(directory, ['--keys', kGfxScript]).status, 0);
   const expected = fs.readFileSync(path.join(directory, 'gfx.app'));
+  // The menu at rest, before and after the highlight moved down twice.
+  assert.equal(headless(directory, ['--keys', '<wait:60><down><down><wait:60><esc>', '--snap', '55:title.png',
+                                    '--snap', '110:moved.png']).status, 0);
 
   const page = await openPage();
   const cdp = await page.createCDPSession();
@@ -144,8 +155,15 @@ test('a form typed with real keys on the real clock leaves the headless runner\'
     typed += 1;
   }
   await page.click('#canvas');
+  await page.waitForFunction(() => zenobra.idle !== null);
+  // The canvas, drawn in the rectangles that changed, is the whole picture.
+  assert.equal(differingPixels(path.join(directory, 'title.png'),
+                               await canvasFile(page, path.join(directory, 'page-title.png'))), 0);
   await key('ArrowDown', 'ArrowDown');
   await key('ArrowDown', 'ArrowDown');
+  await page.waitForFunction(() => zenobra.idle.typed >= 2);
+  assert.equal(differingPixels(path.join(directory, 'moved.png'),
+                               await canvasFile(page, path.join(directory, 'page-moved.png'))), 0);
   await key('Enter', 'Enter');
   for (const answer of kGfxAnswers) {
     for (const character of answer) await key(codeOf(character), character);
