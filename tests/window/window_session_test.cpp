@@ -415,5 +415,32 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
   }
 }
 
+// SDL2 and what it brings are the window's alone: the other front ends start
+// without them (the dynamic loader names every library it loads), and
+// zenobra without its window module says so when asked for a window.
+TEST(WindowModule, LoadedForTheWindowAlone) {
+  const TempDirectory directory{"window"};
+  session::ProcessSetup setup = OnDisplay(directory.path(), ":9999");
+  setup.environment.emplace_back("LD_DEBUG", "libs");
+  const Output headless = RunProcess({kZenobra, "--headless", "--keys", "<esc>"}, setup, kStartBound);
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_NE(headless.err.find("libpng"), std::string::npos) << "no loader's list: " << headless.err;
+  for (const char* library : {"libSDL2", "libX11", "zenobra-window"}) {
+    EXPECT_EQ(headless.err.find(library), std::string::npos) << library;
+  }
+  const Output window = RunProcess({kZenobra, "--window"}, setup, kStartBound);
+  EXPECT_NE(window.err.find("zenobra-window.so"), std::string::npos);
+  EXPECT_NE(window.err.find("libSDL2"), std::string::npos);
+
+  // zenobra alone in a directory of its own.
+  const std::string alone = directory.path() + "/zenobra";
+  session::WriteFile(alone, ReadFile(kZenobra));
+  ASSERT_EQ(chmod(alone.c_str(), 0755), 0);
+  const Output missing = RunProcess({alone, "--window"}, OnDisplay(directory.path(), ":9999"), kStartBound);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "zenobra: --window: the window front end is not installed (no " + directory.path() +
+                             "/../lib/zenobra/zenobra-window.so)\n");
+}
+
 }  // namespace
 }  // namespace host::testing

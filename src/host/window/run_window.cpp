@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/frontends.h"
 #include "host/session.h"
 #include "host/real_time_host.h"
 #include "host/window/window_front_end.h"
+#include "host/window/window_module.h"
 #include "pc/dos.h"
 #include "pc/vga.h"
 
@@ -59,7 +59,7 @@ int CannotShow(const std::string& why) {
 
 }  // namespace
 
-int Run(const SessionOptions& options, int scale) {
+int RunInWindow(const SessionOptions& options, int scale) {
   const std::string display = Environment("DISPLAY");
   const std::string wayland = Environment("WAYLAND_DISPLAY");
   if (display.empty() && wayland.empty()) return CannotShow("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");

@@ -1,0 +1,7 @@
+// The window module's entry.
+#include "host/window/window_module.h"
+
+extern "C" __attribute__((visibility("default"))) int zenobra_window_run(const host::SessionOptions& options,
+                                                                         int scale) {
+  return host::window::RunInWindow(options, scale);
+}
