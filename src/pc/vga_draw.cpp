@@ -33,6 +33,28 @@ namespace {
 
 using Span = PictureInputs::Span;
 
+// The nine dots of a cell's line (bit 8 the leftmost), each `scale` pixels
+// wide. (Each of these two forms is the faster one at its scale.)
+template <int kScale>
+std::uint32_t* DrawDots(std::uint32_t* out, unsigned dots, std::uint32_t foreground, std::uint32_t background) {
+  if (kScale == 1) {
+    for (int bit = 8; bit >= 0; --bit) *out++ = (dots >> bit) & 1 ? foreground : background;
+    return out;
+  }
+  std::uint32_t pixel[9];
+  for (int dot = 0; dot < 9; ++dot) pixel[dot] = (dots >> (8 - dot)) & 1 ? foreground : background;
+  for (int dot = 0; dot < 9; ++dot) {
+    for (int copy = 0; copy < kScale; ++copy) *out++ = pixel[dot];
+  }
+  return out;
+}
+
+std::uint32_t* DrawDots(std::uint32_t* out, unsigned dots, std::uint32_t foreground, std::uint32_t background,
+                        int scale) {
+  for (int bit = 8; bit >= 0; --bit) out = std::fill_n(out, scale, (dots >> bit) & 1 ? foreground : background);
+  return out;
+}
+
 // Draws the cells of `rows` (each row of cells in view, all of them when
 // null), enlarged `scale` times into `pixels` (rows `pitch` pixels apart).
 PictureRect Draw(const Vga& vga, std::uint64_t frame, const Span* rows, std::uint32_t* pixels, std::size_t pitch,
@@ -84,11 +106,9 @@ PictureRect Draw(const Vga& vga, std::uint64_t frame, const Span* rows, std::uin
         const bool ninthRepeats = lineGraphics && character >= 0xC0 && character <= 0xDF;
         // The ninth dot: the eighth again for line graphics, else background.
         dots = dots << 1 | (ninthRepeats ? dots & 1 : 0);
-        if (scale == 1) {
-          for (int bit = 8; bit >= 0; --bit) *out++ = (dots >> bit) & 1 ? foreground : background;
-        } else {
-          for (int bit = 8; bit >= 0; --bit) out = std::fill_n(out, scale, (dots >> bit) & 1 ? foreground : background);
-        }
+        out = scale == 1 ? DrawDots<1>(out, dots, foreground, background)
+            : scale == 2 ? DrawDots<2>(out, dots, foreground, background)
+                         : DrawDots(out, dots, foreground, background, scale);
       }
       // The enlarged line's other rows are copies of its first.
       const auto width = static_cast<std::size_t>(out - line);

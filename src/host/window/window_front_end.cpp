@@ -20,12 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // SDL is asked for events when the X server has sent something or a signal
-// came (SDL turns SIGINT and SIGTERM into a quit event). For a while after
-// the last event it is also asked this often: an input method's answer to
-// a key comes over its own connection. Windowing systems that cannot be
-// watched are asked this often always.
-constexpr auto kPumpInterval = 4ms;
-constexpr auto kAnswerTime = 1s;
+// came (SDL turns SIGINT and SIGTERM into a quit event). For a short while
+// after the last event it is also asked this often: an input method's
+// answer to a key (IBus, Fcitx) comes over a connection of its own, within
+// milliseconds. Windowing systems that cannot be watched are asked this
+// often always.
+constexpr auto kPumpInterval = 10ms;
+constexpr auto kAnswerTime = 30ms;
 // Keys held at start are looked at this often until they are released.
 constexpr auto kHeldPollInterval = 10ms;
 
