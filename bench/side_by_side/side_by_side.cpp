@@ -4,9 +4,9 @@
 // DOSBox running ZENOBRA.COM (its own Xvfb), with DOSBox's CPU over each;
 // wake-ups a second while the menu waits for a key; peak memory; the start
 // to the first frame; the five-form headless session as a whole process
-// beside an empty C++ program.
+// beside an empty C++ program (and an empty C one).
 //
-//   side_by_side ZENOBRA ZENOBRA.COM EMPTY_PROGRAM [runs]
+//   side_by_side ZENOBRA ZENOBRA.COM EMPTY_PROGRAM EMPTY_C_PROGRAM [runs]
 //
 // CPU is the kernel's per-thread accounting (/proc/PID/task/*/schedstat),
 // summed over a subject's threads; a wake-up is a context switch of one of
@@ -144,7 +144,7 @@ double ProcessMs(const std::vector<std::string>& argv, int runs, const std::stri
   return bench::Median(times);
 }
 
-void Run(const std::string& zenobra, const std::string& dosProgram, const std::string& empty) {
+void Run(const std::string& zenobra, const std::string& dosProgram, const std::string& empty, const std::string& emptyC) {
   const TempDirectory temporary{"side-by-side"};
   const std::string& top = temporary.path();
   Xvfb windowOne, windowTwo, dosboxServer;
@@ -262,21 +262,24 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
   std::filesystem::create_directories(directory);
   const double session = ProcessMs({zenobra, "--headless", "--keys", bench::FiveForms()}, kRuns, directory);
   const double emptyMs = ProcessMs({empty}, kRuns, directory);
-  std::printf("five forms, --headless, whole process: %.2f ms; an empty C++ program: %.2f ms; ratio %.2f\n", session,
-              emptyMs, session / emptyMs);
+  const double emptyCMs = ProcessMs({emptyC}, kRuns, directory);
+  std::printf("five forms, --headless, whole process: %.2f ms; an empty C++ program: %.2f ms (ratio %.2f); "
+              "an empty C program: %.2f ms (ratio %.2f)\n",
+              session, emptyMs, session / emptyMs, emptyCMs, session / emptyCMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s ZENOBRA ZENOBRA.COM EMPTY_PROGRAM [runs]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s ZENOBRA ZENOBRA.COM EMPTY_PROGRAM EMPTY_C_PROGRAM [runs]\n", argv[0]);
     return 2;
   }
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
+  const int runs = argc > 5 ? std::atoi(argv[5]) : 1;
   const std::string zenobra = std::filesystem::canonical(argv[1]);
   const std::string dosProgram = std::filesystem::canonical(argv[2]);
   const std::string empty = std::filesystem::canonical(argv[3]);
-  for (int run = 0; run < runs; ++run) Run(zenobra, dosProgram, empty);
+  const std::string emptyC = std::filesystem::canonical(argv[4]);
+  for (int run = 0; run < runs; ++run) Run(zenobra, dosProgram, empty, emptyC);
   return 0;
 }
