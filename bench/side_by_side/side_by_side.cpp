@@ -191,7 +191,8 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
   const Phase phases[] = {
       {"menu at rest", nothing, nothing, milliseconds(10000)},
       {"form slide", nothing, press("Return"), milliseconds(800)},
-      {"typing, 10 keys a second", rest(milliseconds(1000)),
+      {"form at rest, cursor blinks", rest(milliseconds(1000)), nothing, milliseconds(3000)},
+      {"typing, 10 keys a second", nothing,
        [](std::vector<Subject*>& all) {
          for (int i = 0; i < kTypedKeys; ++i) {
            const Clock::time_point next = Clock::now() + milliseconds(100);
@@ -238,15 +239,21 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
   for (std::size_t p = 0; p < seconds.size(); ++p) {
     std::printf("%-26s", phases[p].name);
     for (Subject* subject : subjects) std::printf(" %21.3f%%", 100 * subject->phases[p].cpu);
-    std::printf("  %16.1f %16.1f\n", dosbox.phases[p].cpu / scaleOne.phases[p].cpu,
-                dosbox.phases[p].cpu / scaleDefault.phases[p].cpu);
+    for (const Subject* window : {&scaleOne, &scaleDefault}) {
+      if (window->phases[p].cpu > 0) {
+        std::printf(" %16.1f", dosbox.phases[p].cpu / window->phases[p].cpu);
+      } else {
+        std::printf(" %16s", "(none used)");
+      }
+    }
+    std::printf("\n");
   }
   std::printf("%-26s", "wake-ups/s, menu at rest");
   for (Subject* subject : subjects) std::printf(" %22.1f", subject->phases[0].switches);
   std::printf("\n%-26s", "one typed key, us of CPU");
   for (Subject* subject : subjects) {
-    // The typing phase's CPU beyond the rest's, per key.
-    const double typing = subject->phases[2].cpu * seconds[2] - subject->phases[0].cpu * seconds[2];
+    // The typing phase's CPU beyond the form's at rest, per key.
+    const double typing = (subject->phases[3].cpu - subject->phases[2].cpu) * seconds[3];
     std::printf(" %22.0f", typing / kTypedKeys * 1e6);
   }
   std::printf("\n%-26s", "peak memory, MiB");
