@@ -6,7 +6,7 @@
 # them otherwise), then build from nothing: `make run` only what zenobra
 # needs, `make test` everything.
 #   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
-#   make package   $(BUILD)/zenobra_VERSION_amd64.deb
+#   make package   $(BUILD)/zenobra_VERSION_amd64.deb, by dpkg-buildpackage from debian/
 
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -14,10 +14,11 @@ PREFIX ?= /usr/local
 RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev libncurses-dev console-data
 # To install it or make the package as well: the DOS program, the icons and
 # the changelog, and the package's dependencies.
-DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
+DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev debhelper
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
             dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
+            devscripts appstream xdg-user-dirs \
             emscripten node-acorn chromium ncurses-term locales jwm x11-utils
 JOBS ?= $(shell nproc)
 
@@ -69,8 +70,10 @@ install: build-dist
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P packaging/uninstall.cmake
 
-package: build-dist
-	cd $(BUILD) && cpack
+# The package is built from a copy of the tree in $(BUILD)/zenobra-VERSION,
+# its results (the packages, .buildinfo, .changes) beside it in $(BUILD).
+package: deps-dist
+	packaging/build-deb.sh $(BUILD) -b -J$(JOBS)
 
 build: deps
 	$(call configure,-DZENOBRA_TESTS=ON)

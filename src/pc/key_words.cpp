@@ -119,11 +119,11 @@ std::optional<KeyWords> ExtendedKeyWords(std::uint8_t makeCode) {
   switch (makeCode) {
     case scan::kEnter:
       return KeyWords{0x1C0D, 0x1C0D, 0x1C0A, 0xA600};
-    case 0x35:
+    case scan::kSlash:
       return KeyWords{0x352F, 0x352F, 0x9500, 0xA400};
-    case 0x4A:  // keypad -, 5 and + have no grey twin
-    case 0x4C:
-    case 0x4E:
+    case scan::kPadMinus:  // keypad -, 5 and + have no grey twin
+    case scan::kPad5:
+    case scan::kPadPlus:
       return std::nullopt;
     default:
       break;
@@ -135,14 +135,14 @@ std::optional<KeyWords> ExtendedKeyWords(std::uint8_t makeCode) {
 
 std::array<std::optional<KeyStroke>, 0x80> BuildKeyStrokes() {
   std::array<std::optional<KeyStroke>, 0x80> strokes{};
-  strokes[0x00] = KeyStroke{Key{0x03}, kCtrl};  // Ctrl-2, the only key word with character 0
+  strokes[0x00] = KeyStroke{Key{scan::OfLetterOrDigit('2')}, kCtrl};  // Ctrl-2, the only key word with character 0
   // Keys alone before keys with Shift before keys with Ctrl, and the main
   // block's keys in the order of their codes.
   const std::pair<unsigned, std::uint16_t KeyWords::*> columns[] = {
       {0, &KeyWords::plain}, {kShift, &KeyWords::shift}, {kCtrl, &KeyWords::ctrl}};
   for (const auto& [modifiers, column] : columns) {
-    for (std::uint8_t makeCode = scan::kEsc; makeCode <= 0x39; ++makeCode) {
-      if (makeCode == 0x37) continue;  // the keypad's *
+    for (std::uint8_t makeCode = scan::kEsc; makeCode <= scan::kSpace; ++makeCode) {
+      if (makeCode == scan::kPadStar) continue;
       const std::uint8_t character = kMainKeys[makeCode].*column & 0xFF;
       if (character != 0 && character < strokes.size() && !strokes[character]) {
         strokes[character] = KeyStroke{Key{makeCode}, modifiers};

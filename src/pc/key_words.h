@@ -42,6 +42,10 @@ constexpr Key kIns{scan::kIns, true};
 constexpr Key kDel{scan::kDel, true};
 // F1 to F12 by number.
 constexpr Key F(int n) { return Key{scan::F(n)}; }
+// Pause sends E1h 1Dh 45h alone and E0h 46h (Break) with Ctrl held, which
+// the keyboard interrupt takes as Ctrl-Break; never a release code. Hosts
+// name it by the second.
+constexpr Key kPause{scan::kScrollLock, true};
 }  // namespace keys
 
 // What is held with a key, as the bits of the BIOS's shift flags (40:17h).

@@ -149,16 +149,14 @@ class DosBoxX:
     def read(self, name, timeout=0, size=None):
         """The file `name` once it is there (and, given `size`, once it has
         that many bytes: TESTRUN writes its dumps a block at a time, and a
-        read between two blocks sees the first part only); None when
-        `timeout` seconds pass first."""
+        file is read only once it is whole); None when `timeout` seconds
+        pass first."""
         deadline = time.monotonic() + timeout
+        request = {"name": name} if size is None else {"name": name, "size": size}
         while True:
-            data = self.command(cmd="read", name=name)["data"]
-            data = None if data is None else base64.b64decode(data)
-            if data is not None and (size is None or len(data) == size):
-                return data
-            if time.monotonic() > deadline:
-                return None
+            data = self.command(cmd="read", **request)["data"]
+            if data is not None or time.monotonic() > deadline:
+                return None if data is None else base64.b64decode(data)
             time.sleep(0.2)
 
     def stop(self):
@@ -326,7 +324,11 @@ cycles=auto
 mount c .
 c:
 TESTRUN.COM /F FONT.BIN /V VRAM.BIN ZENOBRA.COM > OUT.TXT
+ECHO DONE> DONE.TXT
 """
+# DONE.TXT ("DONE" CR LF) is there once TESTRUN has ended and its report in
+# OUT.TXT is closed.
+DONE_SIZE = 6
 
 
 def session(args):
@@ -386,12 +388,9 @@ def session(args):
         typed += [K("esc")]
         dosboxx.type([K("esc")])
 
-        text = dosboxx.read("OUT.TXT", WAIT_RESULT)
-        deadline = time.monotonic() + WAIT_RESULT
-        while not (text and re.search(rb"^end \d+ \d+", text, re.M)):
-            expect(time.monotonic() < deadline, "no report from TESTRUN")
-            time.sleep(0.3)
-            text = dosboxx.read("OUT.TXT")
+        expect(dosboxx.read("DONE.TXT", WAIT_RESULT, size=DONE_SIZE) is not None, "TESTRUN did not end")
+        text = dosboxx.read("OUT.TXT")
+        expect(text and re.search(rb"^end \d+ \d+", text, re.M), "no report from TESTRUN")
         report_path = os.path.join(args.work, "OUT.TXT")
         with open(report_path, "wb") as f:
             f.write(text)

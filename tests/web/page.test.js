@@ -250,7 +250,7 @@ test('the key that starts the program holds the title back until it is released'
   await page.browserContext().close();
 });
 
-// The window's cases (tests/window/pc_keyboard_test.cpp) as the browser
+// The window's cases (tests/window/sdl_keyboard_test.cpp) as the browser
 // reports the same keys: the same key words, the same port 60h.
 const kKeyCases = [
   {name: 'letter', keys: [['KeyA', 'a']], words: [0x1E61], port: 0x9E},

@@ -75,7 +75,7 @@ class WindowSession : public ::testing::Test {
     options.stderrFile = Path("stderr.txt");
     if (!renderer.empty()) options.environment.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", renderer);
     window_ = std::make_unique<Process>(argv, options);
-    windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA", kStartBound);
+    windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA - files go to " + directory_.path(), kStartBound);
     ASSERT_FALSE(windowId_.empty()) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
   }
 

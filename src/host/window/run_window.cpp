@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,14 @@ std::string Environment(const char* name) {
 int CannotShow(const std::string& why) {
   std::fprintf(stderr, "zenobra: --window: %s\n", why.c_str());
   return kUsageStatus;
+}
+
+// The title names the folder the application files go to, which a window
+// started from the desktop has no other way to show.
+std::string Title() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? "ZENOBRA" : "ZENOBRA - files go to " + folder.string();
 }
 
 }  // namespace
@@ -108,7 +117,7 @@ int RunInWindow(const SessionOptions& options, int scale) {
   // has more pixels than that, and the picture takes the largest whole
   // scale of them that fits.
   Owned<SDL_Window, SDL_DestroyWindow> window{
-      SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
+      SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
                        pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
   if (window.object == nullptr) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());

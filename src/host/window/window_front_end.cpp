@@ -8,7 +8,7 @@
 #include <cstring>
 #include <time.h>
 
-#include "host/window/pc_keyboard.h"
+#include "host/window/sdl_keyboard.h"
 #include "pc/bios.h"
 #include "pc/scan_codes.h"
 #include "pc/vga.h"
@@ -64,7 +64,7 @@ void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) x11_ = info.info.x11.display;
 #endif
   ReadRefreshRate();
-  keyboard_ = std::make_unique<PcKeyboard>(machine.keyboard());
+  keyboard_ = std::make_unique<SdlKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
   lastPump_ = Clock::now();
   lastEvent_ = lastPump_;
@@ -228,7 +228,7 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
       // Once the window has seen a held key go down it also sees it go up.
       heldAtStart_.erase(std::remove_if(heldAtStart_.begin(), heldAtStart_.end(),
                                         [&](const HeldKey& held) {
-                                          return held.scanCode == PcScanCode(event.key.keysym.scancode);
+                                          return held.scanCode == PortCode(PcKeyOf(event.key.keysym.scancode));
                                         }),
                          heldAtStart_.end());
       break;

@@ -25,7 +25,7 @@ struct _XDisplay;
 
 namespace host::window {
 
-class PcKeyboard;
+class SdlKeyboard;
 
 class WindowFrontEnd final : public RealTimeFrontEnd {
  public:
@@ -80,7 +80,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   SDL_Window* window_ = nullptr;
   _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
   sigset_t signalsBlocked_;   // outside the waits: the signals SDL turns into events
-  std::unique_ptr<PcKeyboard> keyboard_;
+  std::unique_ptr<SdlKeyboard> keyboard_;
   std::uint64_t lastFrame_ = 0;  // the frame presented last
   bool iconSet_ = false;
 

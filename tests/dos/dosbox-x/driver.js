@@ -12,9 +12,10 @@
 //   {"cmd": "record", "path": P, "frames": N, "ms": T}
 //       the next N pictures that differ from the one before (fewer if T ms
 //       pass first), raw RGB one after the other into P -> {"count": C}
-//   {"cmd": "read", "name": NAME}  a file in the top folder of drive C:, its
-//                                  name in any case -> {"data": BASE64}, or
-//                                  {"data": null} when there is none
+//   {"cmd": "read", "name": NAME, "size": S}
+//       a file in the top folder of drive C:, its name in any case ->
+//       {"data": BASE64}, or {"data": null} when there is none (or, with S,
+//       while it holds other than S bytes: it is not read before then)
 //   {"cmd": "exit"}
 // Every answer also carries "stdout", what DOSBox-X's console printed since
 // the last answer.
@@ -111,7 +112,7 @@ async function handle(command) {
       const tree = await ci.fsTree();
       const node = (tree.nodes || []).find((n) => n.nodes === null &&
         n.name.toUpperCase() === command.name.toUpperCase());
-      if (!node) return { data: null };
+      if (!node || (command.size !== undefined && node.size !== command.size)) return { data: null };
       return { data: Buffer.from(await ci.fsReadFile(node.name)).toString("base64") };
     }
     case "exit":

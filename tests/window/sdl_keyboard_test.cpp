@@ -1,6 +1,6 @@
 // The window's keys as a PC keyboard delivers them: SDL events in, BIOS key
 // words, port 60h and Ctrl-Break out.
-#include "host/window/pc_keyboard.h"
+#include "host/window/sdl_keyboard.h"
 #include "host/window/window_front_end.h"
 
 #include <gtest/gtest.h>
@@ -133,17 +133,24 @@ const Case kCases[] = {
       Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt), Up(SDL_SCANCODE_LALT, SDLK_LALT)},
      {},
      0xB8},
+    {"right alt 65, as AltGr",
+     {Down(SDL_SCANCODE_RALT, SDLK_RALT), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_RALT), Text("6"),
+      Down(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_RALT), Up(SDL_SCANCODE_RALT, SDLK_RALT)},
+     {0x0041},
+     0xB8},
     {"alt alone", {Down(SDL_SCANCODE_LALT, SDLK_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT)}, {}, 0xB8},
+    {"altgr types the layout's character", {Down(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), Text("@")}, {0x1040}, 0x10},
     // Keys that only move port 60h.
     {"shift", {Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)}, {}, 0x2A},
     {"caps lock released", {Down(SDL_SCANCODE_CAPSLOCK), Up(SDL_SCANCODE_CAPSLOCK)}, {}, 0xBA},
     {"pause", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}, 0x9C},
+    {"ctrl with print screen", {Down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kCtrl)}, {}, 0x37},
 };
 
-TEST(PcKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
+TEST(SdlKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
   for (const Case& c : kCases) {
     pc::Keyboard keyboard;
-    PcKeyboard keys(keyboard);
+    SdlKeyboard keys(keyboard);
     for (const SDL_Event& event : c.events) keys.Handle(event);
     std::vector<std::uint16_t> typed;
     while (!keyboard.BufferEmpty()) typed.push_back(keyboard.TakeKeyWord());
@@ -152,9 +159,9 @@ TEST(PcKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
   }
 }
 
-TEST(PcKeyboard, HandleTellsWhetherAKeyWasTyped) {
+TEST(SdlKeyboard, HandleTellsWhetherAKeyWasTyped) {
   pc::Keyboard keyboard;
-  PcKeyboard keys(keyboard);
+  SdlKeyboard keys(keyboard);
   EXPECT_FALSE(keys.Handle(Down(SDL_SCANCODE_A, SDLK_a)));  // the key word comes with the text
   EXPECT_TRUE(keys.Handle(Text("a")));
   EXPECT_FALSE(keys.Handle(Up(SDL_SCANCODE_A, SDLK_a)));
@@ -162,11 +169,11 @@ TEST(PcKeyboard, HandleTellsWhetherAKeyWasTyped) {
   EXPECT_FALSE(keys.Handle(Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT)));
 }
 
-TEST(PcKeyboard, CtrlPauseIsCtrlBreak) {
+TEST(SdlKeyboard, CtrlPauseIsCtrlBreak) {
   for (SDL_Scancode scancode : {SDL_SCANCODE_PAUSE, SDL_SCANCODE_CANCEL}) {
     pc::Keyboard keyboard;
     keyboard.ArmBreak();
-    PcKeyboard keys(keyboard);
+    SdlKeyboard keys(keyboard);
     keys.Handle(Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL));
     EXPECT_TRUE(keys.Handle(Down(scancode, SDLK_PAUSE, kCtrl)));
     EXPECT_TRUE(keyboard.breakPending());
@@ -175,9 +182,9 @@ TEST(PcKeyboard, CtrlPauseIsCtrlBreak) {
   }
 }
 
-TEST(PcKeyboard, NothingTypedIsLost) {
+TEST(SdlKeyboard, NothingTypedIsLost) {
   pc::Keyboard keyboard;
-  PcKeyboard keys(keyboard);
+  SdlKeyboard keys(keyboard);
   for (int i = 0; i < 200; ++i) {
     keys.Handle(Down(SDL_SCANCODE_Q, SDLK_q));
     keys.Handle(Text("q"));
@@ -188,7 +195,7 @@ TEST(PcKeyboard, NothingTypedIsLost) {
 }
 
 // X servers with an evdev keymap number keys by Linux input code + 8.
-TEST(PcKeyboard, X11KeyCodes) {
+TEST(SdlKeyboard, X11KeyCodes) {
   const struct {
     unsigned keycode;
     std::uint8_t scanCode;
