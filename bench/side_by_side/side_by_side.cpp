@@ -191,7 +191,7 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
   const Phase phases[] = {
       {"menu at rest", nothing, nothing, milliseconds(10000)},
       {"form slide", nothing, press("Return"), milliseconds(800)},
-      {"form at rest, cursor blinks", rest(milliseconds(1000)), nothing, milliseconds(3000)},
+      {"form at rest", rest(milliseconds(1000)), nothing, milliseconds(3000)},
       {"typing, 10 keys a second", nothing,
        [](std::vector<Subject*>& all) {
          for (int i = 0; i < kTypedKeys; ++i) {
@@ -255,6 +255,10 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
     // The typing phase's CPU beyond the form's at rest, per key.
     const double typing = (subject->phases[3].cpu - subject->phases[2].cpu) * seconds[3];
     std::printf(" %22.0f", typing / kTypedKeys * 1e6);
+  }
+  std::printf("\n%-26s", "wake-ups per typed key");
+  for (Subject* subject : subjects) {
+    std::printf(" %22.1f", (subject->phases[3].switches - subject->phases[2].switches) * seconds[3] / kTypedKeys);
   }
   std::printf("\n%-26s", "peak memory, MiB");
   for (Subject* subject : subjects) std::printf(" %22.1f", subject->peakMiB);

@@ -3,9 +3,12 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <time.h>
 
 #include "host/window/sdl_keyboard.h"
@@ -20,11 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // SDL is asked for events when the X server has sent something or a signal
-// came (SDL turns SIGINT and SIGTERM into a quit event). For a short while
-// after the last event it is also asked this often: an input method's
-// answer to a key (IBus, Fcitx) comes over a connection of its own, within
-// milliseconds. Windowing systems that cannot be watched are asked this
-// often always.
+// came (SDL turns SIGINT and SIGTERM into a quit event). Where an input
+// method may be in use, for a short while after the last event it is also
+// asked this often: the input method's answer to a key comes over a
+// connection of its own, within milliseconds. Windowing systems that cannot
+// be watched are asked this often always.
 constexpr auto kPumpInterval = 10ms;
 constexpr auto kAnswerTime = 30ms;
 // Keys held at start are looked at this often until they are released.
@@ -35,6 +38,23 @@ constexpr auto kHeldPollInterval = 10ms;
 constexpr int kIconLeft = 177;
 constexpr int kIconTop = 24;
 constexpr int kIconSide = 96;
+
+// Whether SDL may talk to an input method: Fcitx or IBus named in the
+// environment, or an IBus daemon's address left for this user (as SDL looks
+// for them).
+bool InputMethodMayAnswer() {
+  for (const char* name : {"SDL_IM_MODULE", "XMODIFIERS", "IBUS_ADDRESS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string bus = config != nullptr && *config != '\0' ? std::string(config) + "/ibus/bus"
+                          : home != nullptr                    ? std::string(home) + "/.config/ibus/bus"
+                                                               : "";
+  struct stat status;
+  return !bus.empty() && stat(bus.c_str(), &status) == 0;
+}
 
 SDL_Rect Rect(const pc::PictureRect& rect, int left, int top) {
   return SDL_Rect{rect.x + left, rect.y + top, rect.width, rect.height};
@@ -63,6 +83,7 @@ void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) x11_ = info.info.x11.display;
 #endif
+  inputMethod_ = InputMethodMayAnswer();
   ReadRefreshRate();
   keyboard_ = std::make_unique<SdlKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
@@ -83,7 +104,9 @@ void WindowFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
     PollHeldKeys(machine, now);
     if (now >= until) return;
     wake = until;
-    if (x11_ == nullptr || now - lastEvent_ < kAnswerTime) wake = std::min(wake, lastPump_ + kPumpInterval);
+    if (x11_ == nullptr || (inputMethod_ && now - lastEvent_ < kAnswerTime)) {
+      wake = std::min(wake, lastPump_ + kPumpInterval);
+    }
     if (!SDL_RectEmpty(&changed_)) wake = std::min(wake, nextPresent_);
     if (!heldAtStart_.empty()) wake = std::min(wake, lastHeldPoll_ + kHeldPollInterval);
   }
@@ -193,7 +216,7 @@ bool WindowFrontEnd::TakeEvents(pc::Machine& machine) {
 
 bool WindowFrontEnd::PumpDue(Clock::time_point now) const {
   if (x11_ == nullptr) return true;
-  return now - lastEvent_ < kAnswerTime && now - lastPump_ >= kPumpInterval;
+  return inputMethod_ && now - lastEvent_ < kAnswerTime && now - lastPump_ >= kPumpInterval;
 }
 
 bool WindowFrontEnd::Wait(Clock::time_point until) const {

@@ -86,6 +86,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
 
   Clock::time_point lastPump_;   // when the events were last taken
   Clock::time_point lastEvent_;  // when the last came
+  bool inputMethod_ = false;     // SDL may be talking to an input method
 
   // Where the picture is drawn: the window's surface, or (when the surface
   // is smaller than the picture or has another pixel format) `offscreen_`,
