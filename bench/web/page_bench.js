@@ -2,7 +2,8 @@
 // build/web/ (raw and gzip), the time to a page ready to start and from the
 // start to the first frame of the title's slide, the frames of that slide
 // and of the first form's presented and drawn, and the renderer's main-thread time (Chromium's own
-// TaskDuration) while the menu waits for a key and while the program fades out.
+// TaskDuration) phase by phase: the menu waiting for a key, the form's slide, typing 10 keys a
+// second, the white flash and its fade, and the fade out.
 //
 //   make web && (cd tests/web && npm ci) && node bench/web/page_bench.js build/web
 'use strict';
@@ -40,14 +41,18 @@ async function main() {
                                           args: ['--no-sandbox', '--disable-dev-shm-usage']});
   try {
     const page = await browser.newPage();
-    // The share of one core the renderer's main thread is busy over `ms`.
-    const busy = async (ms) => {
+    // The share of one core the renderer's main thread is busy while `work`
+    // runs and for at least `ms`.
+    const busyDuring = async (ms, work) => {
       const before = await page.metrics();
       const start = Date.now();
-      await sleep(ms);
+      await work();
+      const left = ms - (Date.now() - start);
+      if (left > 0) await sleep(left);
       const after = await page.metrics();
-      return (100 * (after.TaskDuration - before.TaskDuration) / ((Date.now() - start) / 1000)).toFixed(2) + '%';
+      return (100 * (after.TaskDuration - before.TaskDuration) / ((Date.now() - start) / 1000)).toFixed(3) + '%';
     };
+    const busy = (ms) => busyDuring(ms, async () => {});
     const loaded = Date.now();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
@@ -65,23 +70,37 @@ async function main() {
     await sleep(500);
     console.log(`the menu waiting for a key, 10 s: ${await busy(10000)} of a core`);
     // The first form slides in over the 51 frames after the one Enter is taken in.
-    const menuFrame = await page.evaluate(() => zenobra.idle.frame);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((frame) => zenobra.idle.frame > frame, {}, menuFrame);
-    const form = await page.evaluate((frame) => ({
-      presented: zenobra.presented.filter((f) => f > frame && f <= frame + 51).length,
-      drawn: zenobra.drawn.filter((f) => f > frame && f <= frame + 51).length,
-    }), menuFrame);
+    // (The menu's frames pass at once when the key comes: the slide's are
+    // those presented after it.)
+    const seen = await page.evaluate(() => ({presented: zenobra.presented.length, drawn: zenobra.drawn.length}));
+    console.log(`form slide, 0.8 s: ${await busyDuring(800, () => page.keyboard.press('Enter'))} of a core`);
+    const form = await page.evaluate((seen) => {
+      const presented = zenobra.presented.slice(seen.presented);
+      const first = presented[0];
+      return {
+        presented: presented.filter((f) => f < first + 51).length,
+        drawn: zenobra.drawn.slice(seen.drawn).filter((f) => f >= first && f < first + 51).length,
+      };
+    }, seen);
     console.log(`form slide: ${form.presented} of 51 frames presented, ${form.drawn} drawn`);
-    await page.click('#break');
-    await page.waitForFunction(() => zenobra.phase === 'ended');
-
-    await page.reload();
-    await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
-    await page.click('#canvas');
-    await page.waitForFunction(() => zenobra.idle !== null);
-    await page.keyboard.press('Escape');
-    console.log(`the fade out, 3 s: ${await busy(3000)} of a core`);
+    await sleep(1000);
+    console.log(`typing, 10 keys a second, 3 s: ${await busyDuring(3000, async () => {
+      for (let i = 0; i < 30; ++i) {
+        const next = Date.now() + 100;
+        await page.keyboard.press('Key' + String.fromCharCode(65 + i % 26));
+        await sleep(next - Date.now());
+      }
+    })} of a core`);
+    // The other fields, then the prompt at rest.
+    await page.keyboard.press('Enter');
+    for (let field = 1; field < 16; ++field) {
+      await page.keyboard.press('KeyX');
+      await page.keyboard.press('Enter');
+    }
+    await sleep(1500);
+    console.log(`white flash and fade, 2.7 s: ${await busyDuring(2700, () => page.keyboard.press('Enter'))} of a core`);
+    await sleep(1000);
+    console.log(`the fade out, 2.7 s: ${await busyDuring(2700, () => page.keyboard.press('Escape'))} of a core`);
     await page.waitForFunction(() => zenobra.phase === 'ended');
   } finally {
     await browser.close();
