@@ -44,7 +44,7 @@ zenobra=$root/usr/bin/zenobra
 hardening-check --nocfprotection "$zenobra" >"$work/hardening" || { cat "$work/hardening" >&2; fail "hardening-check"; }
 ! readelf -S "$zenobra" | grep -q '\.comment' || fail "zenobra keeps its .comment section"
 
-[ "$("$zenobra" --version)" = "zenobra $version" ] || fail "--version"
+[ "$("$zenobra" --version | head -1)" = "zenobra $version" ] || fail "--version"
 "$zenobra" --help >"$work/help"
 "$zenobra" -h | cmp -s - "$work/help" || fail "-h is not --help"
 zcat "$root/usr/share/doc/zenobra/changelog.gz" | grep -m1 '^## ' | grep -qF "## $version (" \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 namespace host {

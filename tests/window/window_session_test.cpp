@@ -412,6 +412,11 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
     EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    // The display named, and why it cannot be used (not SDL's "x11 not available").
+    if (*display != '\0') {
+      EXPECT_NE(result.err.find(std::string("DISPLAY=") + display + ": "), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.err.find("not available"), std::string::npos) << result.err;
   }
 }
 

@@ -15,19 +15,16 @@
 
 #include "host/key_script.h"
 #include "host/real_time_host.h"
+#include "host/run_end.h"
 #include "host/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_keyboard.h"
-#include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace host::web {
 namespace {
-
-constexpr int kUsageStatus = 2;  // as the headless runner's
-constexpr int kScriptRanOutStatus = 124;
-constexpr int kOutputFailedStatus = 125;
 
 // The file system the page keeps in the browser, where the program's files go.
 constexpr char kFilesDirectory[] = "/apps";
@@ -38,8 +35,6 @@ EM_JS(void, web_stdout, (const char* text, int length), {
 });
 
 EM_JS(void, web_problem, (const char* text), { Module.zenobraPage.problem(UTF8ToString(text)); });
-
-struct ScriptUsedUp {};
 
 // The virtual clock: time jumps, keys come from the script, and the frames
 // the page's tests name are kept as pictures.
@@ -57,7 +52,7 @@ class PageScriptHost final : public pc::Host {
     if (snapshots_.count(frame)) picture_.Hand(machine, frame, true);
   }
   void KeyboardIdle(pc::Machine& machine) override {
-    if (!keys_.KeyboardIdle(machine)) throw ScriptUsedUp{};
+    if (!keys_.KeyboardIdle(machine)) throw KeyScriptRanOut{machine.frame()};
   }
 
  private:
@@ -77,26 +72,15 @@ std::set<std::uint64_t> Frames(const std::string& list) {
   return frames;
 }
 
-// Runs the session to its end; the program's exit code, or the runner's
-// status when the run could not go on.
+// Runs the session to its end as every front end does; why it did not end
+// as the program ended it goes to the page (which shows the program's own
+// run-time error line itself).
 int Run(Session& session) {
-  pc::Machine& machine = session.machine();
-  machine.dos().SetStdoutSink([](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });
-  try {
-    try {
-      return session.Run();
-    } catch (const pc::ProgramEnded& ended) {
-      session.Finish();
-      return ended.exitCode;
-    } catch (const ScriptUsedUp&) {
-      session.Finish();
-      web_problem(("key script ran out at frame " + std::to_string(machine.frame())).c_str());
-      return kScriptRanOutStatus;
-    }
-  } catch (const std::runtime_error& error) {
-    web_problem(error.what());
-    return kOutputFailedStatus;
-  }
+  session.machine().dos().SetStdoutSink(
+      [](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });
+  const RunEnd end = RunToEnd(session);
+  for (const std::string& line : end.lines) web_problem(line.c_str());
+  return end.status;
 }
 
 SessionOptions Options(bool trace) {
@@ -141,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int zenobra_run_script(const char* keys, const char* snapsh
     script = ParseKeyScript(keys);
   } catch (const KeyScriptError& error) {
     web_problem(error.what());
-    return kUsageStatus;
+    return kRefusedStatus;
   }
   PageScriptHost host(std::move(script), Frames(snapshots));
   Session session(Options(trace != 0), host);

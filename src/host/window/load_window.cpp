@@ -2,16 +2,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "host/frontends.h"
+#include "host/run_end.h"
 #include "host/window/window_module.h"
 
 namespace host::window {
 namespace {
-
-constexpr int kUsageStatus = 2;  // as the headless runner's
 
 // The directory zenobra was started from, with a trailing slash.
 std::string ProgramDirectory() {
@@ -24,7 +22,7 @@ std::string ProgramDirectory() {
 
 }  // namespace
 
-int Run(const SessionOptions& options, int scale) {
+int Run(CommandLine& commandLine) {
   const std::string directory = ProgramDirectory();
   const std::string places[] = {directory + kModuleFile,
                                 directory + ZENOBRA_WINDOW_MODULE_DIR + "/" + kModuleFile};
@@ -33,14 +31,10 @@ int Run(const SessionOptions& options, int scale) {
     // Never unloaded: SDL's threads and handlers may outlive the run.
     void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* run = module == nullptr ? nullptr : reinterpret_cast<decltype(&zenobra_window_run)>(dlsym(module, kModuleEntry));
-    if (run == nullptr) {
-      std::fprintf(stderr, "zenobra: --window: cannot load the window front end: %s\n", dlerror());
-      return kUsageStatus;
-    }
-    return run(options, scale);
+    if (run == nullptr) return Report(Refused(std::string("--window: cannot load the window front end: ") + dlerror()));
+    return run(commandLine);
   }
-  std::fprintf(stderr, "zenobra: --window: the window front end is not installed (no %s)\n", places[1].c_str());
-  return kUsageStatus;
+  return Report(Refused("--window: the window front end is not installed (no " + places[1] + ")"));
 }
 
 }  // namespace host::window

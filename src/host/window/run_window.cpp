@@ -1,8 +1,14 @@
 // `zenobra --window`: the window around a session
 // on the real clock.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +19,16 @@
 
 #include "host/session.h"
 #include "host/real_time_host.h"
+#include "host/run_end.h"
 #include "host/window/window_front_end.h"
 #include "host/window/window_module.h"
+#include "pc/keyboard.h"
 #include "pc/dos.h"
 #include "pc/vga.h"
 
 namespace host::window {
 
 namespace {
-
-constexpr int kUsageStatus = 2;          // as the headless runner's
-constexpr int kOutputFailedStatus = 125;
 
 // The SDL library for the length of a run.
 struct SdlVideo {
@@ -53,9 +58,23 @@ std::string Environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-int CannotShow(const std::string& why) {
-  std::fprintf(stderr, "zenobra: --window: %s\n", why.c_str());
-  return kUsageStatus;
+int CannotShow(const std::string& why) { return Report(Refused("--window: " + why)); }
+
+// Why the X display `name` cannot be opened, as its connection says; empty
+// when it can be.
+std::string WhyNoXDisplay(const std::string& name) {
+  errno = 0;
+  xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+  const int failure = xcb_connection_has_error(connection);
+  const int error = errno;
+  xcb_disconnect(connection);
+  switch (failure) {
+    case 0: return "";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "not the name of a display";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+    case XCB_CONN_ERROR: return error != 0 ? std::strerror(error) : "the X server does not answer";
+    default: return "the X server refused the connection";
+  }
 }
 
 // The title names the folder the application files go to, which a window
@@ -66,9 +85,68 @@ std::string Title() {
   return error ? "ZENOBRA" : "ZENOBRA - files go to " + folder.string();
 }
 
+// The ways out that come from outside the window, taken as the terminal
+// takes them: SIGINT is Ctrl-Break, as Ctrl-C is there; SIGTERM and SIGHUP
+// end the run at once with 255, as does a lost connection to the X server
+// (the terminal's hang-up). SDL's own signal handling is left out.
+volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t terminated = 0;
+bool displayLost = false;
+
+void OnSignal(int signal) { (signal == SIGINT ? interrupted : terminated) = 1; }
+
+// Xlib's default on a lost connection prints its own line and exits with 1;
+// instead the connection is given up and the run ends as above.
+int OnDisplayLost(Display*) { return 0; }
+void OnDisplayLostExit(Display*, void*) { displayLost = true; }
+
+class Signals {
+ public:
+  Signals() {
+    interrupted = terminated = 0;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~Signals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_;
+};
+
+class WaysOut final : public RealTimeFrontEnd {
+ public:
+  explicit WaysOut(WindowFrontEnd& window) : window_(window) {}
+  void WaitForInput(pc::Machine& machine, WallTime until) override {
+    if (!displayLost) window_.WaitForInput(machine, until);
+    if (terminated || displayLost) machine.Exit(255);
+    if (interrupted) {
+      interrupted = 0;
+      machine.keyboard().CtrlBreak();
+    }
+  }
+  void Present(pc::Machine& machine, std::uint64_t frame) override {
+    if (!displayLost) window_.Present(machine, frame);
+  }
+  void Finish(pc::Machine& machine) override {
+    if (!displayLost) window_.Finish(machine);
+  }
+  void KeyboardWaits(pc::Machine& machine) override {
+    if (!displayLost) window_.KeyboardWaits(machine);
+  }
+
+ private:
+  WindowFrontEnd& window_;
+};
+
 }  // namespace
 
-int RunInWindow(const SessionOptions& options, int scale) {
+int RunInWindow(CommandLine& commandLine) {
+  int scale = commandLine.scale.value_or(0);
   const std::string display = Environment("DISPLAY");
   const std::string wayland = Environment("WAYLAND_DISPLAY");
   if (display.empty() && wayland.empty()) return CannotShow("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -76,27 +154,34 @@ int RunInWindow(const SessionOptions& options, int scale) {
   // the console's (KMS) or to none at all.
   if (Environment("SDL_VIDEODRIVER").empty()) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, display.empty() ? "wayland" : wayland.empty() ? "x11" : "x11,wayland");
+    // SDL says only "x11 not available" when the display cannot be opened.
+    if (wayland.empty()) {
+      const std::string why = WhyNoXDisplay(display);
+      if (!why.empty()) return CannotShow("cannot open the display DISPLAY=" + display + ": " + why);
+    }
   }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // No waiting for the monitor, and a window that behaves as a desktop
   // window (the screen saver and the compositor keep working).
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
+  Signals signals;
   SdlVideo video;
   if (!video.ok) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
-    return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
+    return CannotShow("cannot open the display " + which + ": " + SDL_GetError());
   }
   // The session first: a file it cannot use is refused before a window opens.
   WindowFrontEnd frontEnd;
-  RealTimeHost host(frontEnd);
+  WaysOut waysOut(frontEnd);
+  RealTimeHost host(waysOut);
   std::optional<Session> session;
   try {
-    session.emplace(options, host);
+    session.emplace(commandLine.session, host);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kUsageStatus;
+    return Report(Refused(error.what()));
   }
   // The picture is drawn into the window's surface. On X11 that is the X
   // server's shared memory, which takes only the rectangles that changed
@@ -108,8 +193,8 @@ int RunInWindow(const SessionOptions& options, int scale) {
   SDL_Rect usable;
   const int fitting = FittingScale(usable);
   if (scale > fitting) {
-    std::fprintf(stderr, "zenobra: --scale %d is too large for the screen (%dx%d): using %d\n", scale, usable.w,
-                 usable.h, fitting);
+    Complain("--scale " + std::to_string(scale) + " is too large for the screen (" + std::to_string(usable.w) + "x" +
+             std::to_string(usable.h) + "): using " + std::to_string(fitting));
     scale = fitting;
   }
   if (scale <= 0) scale = fitting;
@@ -123,6 +208,12 @@ int RunInWindow(const SessionOptions& options, int scale) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
   }
   SDL_SetWindowMinimumSize(window.object, pc::kPictureWidth, pc::kPictureHeight);
+  SDL_SysWMinfo windowSystem;
+  SDL_VERSION(&windowSystem.version);
+  if (SDL_GetWindowWMInfo(window.object, &windowSystem) == SDL_TRUE && windowSystem.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(OnDisplayLost);
+    XSetIOErrorExitHandler(windowSystem.info.x11.display, OnDisplayLostExit, nullptr);
+  }
   // A resized window shows the picture at the largest whole scale that
   // fits, with black around it.
   if (SDL_GetWindowSurface(window.object) == nullptr) {
@@ -133,24 +224,16 @@ int RunInWindow(const SessionOptions& options, int scale) {
   pc::Machine& machine = session->machine();
   frontEnd.Start(machine, window.object);
   host.Start(machine);
-  int status;
-  try {
-    try {
-      status = session->Run();
-    } catch (const pc::ProgramEnded& ended) {
-      session->Finish();
-      status = ended.exitCode;
-    }
-  } catch (const std::runtime_error& error) {  // the trace or the dump could not be written
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    status = kOutputFailedStatus;
-  }
+  RunEnd end = RunToEnd(*session);
   host.Finish(machine);
-  const pc::Dos::Failure& failure = machine.dos().lastFailure();
-  if (failure.error != 0 && status == failure.error) {
-    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+  if (displayLost) {
+    end.lines.insert(end.lines.begin(), "--window: the connection to the display DISPLAY=" + display + " was lost");
+    // Taking the window down would wait forever for the X server's answer.
+    const int status = Report(end);
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  return status;
+  return Report(end);
 }
 
 }  // namespace host::window

@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <time.h>
 
 #include "host/window/sdl_keyboard.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/scan_codes.h"
 #include "pc/vga.h"
 
@@ -22,8 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// SDL is asked for events when the X server has sent something or a signal
-// came (SDL turns SIGINT and SIGTERM into a quit event). Where an input
+// SDL is asked for events when the X server has sent something. Where an input
 // method may be in use, for a short while after the last event it is also
 // asked this often: the input method's answer to a key comes over a
 // connection of its own, within milliseconds. Windowing systems that cannot
@@ -66,18 +66,18 @@ WindowFrontEnd::WindowFrontEnd() = default;
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (offscreen_ != nullptr) SDL_FreeSurface(offscreen_);
-  if (window_ != nullptr) pthread_sigmask(SIG_SETMASK, &signalsBlocked_, nullptr);
+  if (window_ != nullptr) pthread_sigmask(SIG_SETMASK, &waitMask_, nullptr);
 }
 
 void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window) {
   window_ = window;
-  // SIGINT and SIGTERM reach SDL's handlers only inside the waits, so that
-  // none can come between looking for events and going to sleep.
+  // The signals that end or break the run reach their handlers only inside
+  // the waits, so that none can come between looking for input and going
+  // to sleep; one that comes ends the wait.
   sigset_t handled;
   sigemptyset(&handled);
-  sigaddset(&handled, SIGINT);
-  sigaddset(&handled, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &handled, &signalsBlocked_);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&handled, signal);
+  pthread_sigmask(SIG_BLOCK, &handled, &waitMask_);
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -95,7 +95,9 @@ void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window) {
 void WindowFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
   Clock::time_point wake = Clock::now();  // the first look does not wait
   for (;;) {
-    const bool sent = Wait(wake);
+    bool interrupted = false;
+    const bool sent = Wait(wake, interrupted);
+    if (interrupted) return;
     Clock::time_point now = Clock::now();
     if ((sent || PumpDue(now)) && TakeEvents(machine)) return;
     if (!laidOut_) Draw(machine, lastFrame_);
@@ -219,7 +221,7 @@ bool WindowFrontEnd::PumpDue(Clock::time_point now) const {
   return inputMethod_ && now - lastEvent_ < kAnswerTime && now - lastPump_ >= kPumpInterval;
 }
 
-bool WindowFrontEnd::Wait(Clock::time_point until) const {
+bool WindowFrontEnd::Wait(Clock::time_point until, bool& interrupted) const {
   const Clock::time_point now = Clock::now();
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x11_ != nullptr) {
@@ -228,12 +230,15 @@ bool WindowFrontEnd::Wait(Clock::time_point until) const {
     const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration(0)));
     const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
     pollfd connection{ConnectionNumber(x11_), POLLIN, 0};
-    return ppoll(&connection, 1, &timeout, &signalsBlocked_) != 0;  // -1: a signal came
+    const int ready = ppoll(&connection, 1, &timeout, &waitMask_);
+    // A lost connection is the caller's to see, as a signal is.
+    interrupted = (ready < 0 && errno == EINTR) || (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return ready > 0;
   }
 #endif
   if (until > now) {
     timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(std::min(until - now, Clock::duration(kPumpInterval))).count())};
-    ppoll(nullptr, 0, &timeout, &signalsBlocked_);
+    interrupted = ppoll(nullptr, 0, &timeout, &waitMask_) < 0 && errno == EINTR;
   }
   return true;
 }
@@ -241,8 +246,10 @@ bool WindowFrontEnd::Wait(Clock::time_point until) const {
 bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // Closing the window ends the program at once, as Ctrl-Break would.
-      machine.Exit(255);
+      // Closing the window is Ctrl-Break, as Ctrl+Pause is (during the
+      // closing fade the program reads no key, and still ends with 0).
+      machine.keyboard().CtrlBreak();
+      return true;
     case SDL_KEYDOWN:
       if (TogglesFullscreen(event.key.keysym)) {
         if (event.key.repeat == 0) ToggleFullscreen();
@@ -258,7 +265,8 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          machine.Exit(255);
+          machine.keyboard().CtrlBreak();
+          return true;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           ReadRefreshRate();
           break;

@@ -38,7 +38,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   void Start(pc::Machine& machine, SDL_Window* window);
 
   // Takes the window's events until `until` or the first key. Closing the
-  // window ends the run with exit code 255, as Ctrl-Break would.
+  // window types Ctrl-Break.
   void WaitForInput(pc::Machine& machine, WallTime until) override;
   void Present(pc::Machine& machine, std::uint64_t frame) override;
   void Finish(pc::Machine& machine) override;
@@ -63,8 +63,9 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   // anything.
   bool PumpDue(Clock::time_point now) const;
   // Sleeps until `until` at the latest (not at all when it has passed);
-  // true when the X server sent something or a signal came meanwhile.
-  bool Wait(Clock::time_point until) const;
+  // true when the X server sent something; `interrupted` when a signal came
+  // or the connection was lost (the wait's caller acts on them).
+  bool Wait(Clock::time_point until, bool& interrupted) const;
   bool Handle(pc::Machine& machine, const SDL_Event& event);
   void ToggleFullscreen();
   void SetIcon(pc::Machine& machine);
@@ -79,7 +80,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
 
   SDL_Window* window_ = nullptr;
   _XDisplay* x11_ = nullptr;  // SDL's connection, when the window is an X window
-  sigset_t signalsBlocked_;   // outside the waits: the signals SDL turns into events
+  sigset_t waitMask_;         // the mask before Start: in force inside the waits
   std::unique_ptr<SdlKeyboard> keyboard_;
   std::uint64_t lastFrame_ = 0;  // the frame presented last
   bool iconSet_ = false;

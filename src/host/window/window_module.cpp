@@ -1,7 +1,6 @@
 // The window module's entry.
 #include "host/window/window_module.h"
 
-extern "C" __attribute__((visibility("default"))) int zenobra_window_run(const host::SessionOptions& options,
-                                                                         int scale) {
-  return host::window::RunInWindow(options, scale);
+extern "C" __attribute__((visibility("default"))) int zenobra_window_run(host::CommandLine& commandLine) {
+  return host::window::RunInWindow(commandLine);
 }

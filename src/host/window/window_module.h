@@ -4,7 +4,7 @@
 // ZENOBRA_WINDOW_MODULE_DIR (relative to zenobra's directory) installed.
 #pragma once
 
-#include "host/session.h"
+#include "host/command_line.h"
 
 namespace host::window {
 
@@ -12,9 +12,9 @@ constexpr char kModuleFile[] = "zenobra-window.so";
 constexpr char kModuleEntry[] = "zenobra_window_run";
 
 // The window's run, as host::window::Run (frontends.h) describes it.
-int RunInWindow(const SessionOptions& options, int scale);
+int RunInWindow(CommandLine& commandLine);
 
 }  // namespace host::window
 
 // The module's entry, named kModuleEntry: RunInWindow.
-extern "C" int zenobra_window_run(const host::SessionOptions& options, int scale);
+extern "C" int zenobra_window_run(host::CommandLine& commandLine);
