@@ -5,7 +5,8 @@
 #                                 a failing one is left in
 #                                 $(FUZZ_BUILD)/artifacts (add it to
 #                                 tests/fuzz/corpus/TARGET, where every build
-#                                 replays it)
+#                                 replays it); a target's dictionary,
+#                                 tests/fuzz/TARGET.dict, guides it
 #   make sanitize                 the whole CTest suite under AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer
 
