@@ -12,7 +12,9 @@
 // summed over a subject's threads; a wake-up is a context switch of one of
 // them. All subjects get each phase's keys at once.
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,21 +132,42 @@ void TypeAll(std::vector<Subject*>& subjects, const std::string& key) {
   for (std::thread& thread : typing) thread.join();
 }
 
-// Wall time of `argv` run to its end, in ms: the median of `runs`.
-double ProcessMs(const std::vector<std::string>& argv, int runs, const std::string& directory) {
-  std::vector<double> times;
+// A process run to its end: its wall time and its CPU time (user and
+// system, which a loaded machine does not stretch), in ms, each the median
+// of `runs`.
+struct ProcessCost {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+ProcessCost CostOf(const std::vector<std::string>& argv, int runs, const std::string& directory) {
+  std::vector<double> walls, cpus;
+  std::vector<char*> arguments;
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
   for (int i = 0; i < runs; ++i) {
-    session::ProcessSetup setup;
-    setup.directory = directory;
     const Clock::time_point start = Clock::now();
-    Process process(argv, setup);
-    process.Wait(milliseconds(10000));
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      execv(arguments[0], arguments.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    walls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    cpus.push_back((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
   }
-  return bench::Median(times);
+  return {bench::Median(walls), bench::Median(cpus)};
 }
 
-void Run(const std::string& zenobra, const std::string& dosProgram, const std::string& empty, const std::string& emptyC) {
+void Run(const std::string& zenobra, const std::string& dosProgram, const std::string& empty,
+         const std::string& emptyCProgram) {
   const TempDirectory temporary{"side-by-side"};
   const std::string& top = temporary.path();
   Xvfb windowOne, windowTwo, dosboxServer;
@@ -271,12 +294,15 @@ void Run(const std::string& zenobra, const std::string& dosProgram, const std::s
   constexpr int kRuns = 101;
   const std::string directory = top + "/headless";
   std::filesystem::create_directories(directory);
-  const double session = ProcessMs({zenobra, "--headless", "--keys", bench::FiveForms()}, kRuns, directory);
-  const double emptyMs = ProcessMs({empty}, kRuns, directory);
-  const double emptyCMs = ProcessMs({emptyC}, kRuns, directory);
-  std::printf("five forms, --headless, whole process: %.2f ms; an empty C++ program: %.2f ms (ratio %.2f); "
-              "an empty C program: %.2f ms (ratio %.2f)\n",
-              session, emptyMs, session / emptyMs, emptyCMs, session / emptyCMs);
+  const ProcessCost session = CostOf({zenobra, "--headless", "--keys", bench::FiveForms()}, kRuns, directory);
+  const ProcessCost emptyCpp = CostOf({empty}, kRuns, directory);
+  const ProcessCost emptyC = CostOf({emptyCProgram}, kRuns, directory);
+  std::printf("five forms, --headless, whole process: wall %.2f ms, CPU %.2f ms\n", session.wallMs, session.cpuMs);
+  for (const auto& [name, cost] : {std::pair<const char*, ProcessCost>{"an empty C++ program", emptyCpp},
+                                   std::pair<const char*, ProcessCost>{"an empty C program", emptyC}}) {
+    std::printf("%s: wall %.2f ms, CPU %.2f ms; the session %.2fx its wall time, %.2fx its CPU\n", name, cost.wallMs,
+                cost.cpuMs, session.wallMs / cost.wallMs, session.cpuMs / cost.cpuMs);
+  }
 }
 
 }  // namespace
