@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/cp437.h"
 #include "pc/scan_codes.h"
 

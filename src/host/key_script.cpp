@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "host/escaped.h"
-#include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cp437.h"
 #include "pc/key_words.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/scan_codes.h"
 

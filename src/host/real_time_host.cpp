@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {

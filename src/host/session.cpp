@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "host/escaped.h"
+#include "host/files/posix_file_system.h"
 #include "host/host_files.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"
+#include "platform/platform.h"
 
 namespace host {
 namespace {
@@ -19,11 +21,18 @@ std::runtime_error FileError(const std::string& what, const std::string& path) {
   return std::runtime_error(what + " " + Escaped(path) + ": " + std::strerror(errno));
 }
 
+pc::MachineConfig MachineConfigFor(const SessionOptions& options, pc::FileSystem& files) {
+  pc::MachineConfig config;
+  config.equipmentByte = options.equipmentByte;
+  config.files = &files;
+  return config;
+}
+
 }  // namespace
 
 struct Session::Impl {
   Impl(const SessionOptions& options, pc::Host& host)
-      : options(options), machine(host, pc::MachineConfig{options.equipmentByte}) {}
+      : options(options), machine(host, MachineConfigFor(options, files)) {}
   ~Impl() {
     // Only when the session is given up before the run: Finish closes them.
     if (trace) std::fclose(trace);
@@ -31,6 +40,7 @@ struct Session::Impl {
   }
 
   SessionOptions options;
+  PosixFileSystem files;
   pc::Machine machine;
   FILE* trace = nullptr;
   std::vector<char> traceBuffer;
@@ -85,7 +95,7 @@ Session::~Session() {
 pc::Machine& Session::machine() { return impl_->machine; }
 
 int Session::Run() {
-  const int code = pc::RunProgram(impl_->machine);
+  const int code = pc::RunProgram(impl_->machine, ProgramMain);
   Finish();
   return code;
 }

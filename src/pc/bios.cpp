@@ -3,6 +3,7 @@
 // BIOS programs the CRTC itself; those register accesses are its own, not
 // the program's, and are not traced.
 #include "pc/bios.h"
+#include "pc/keyboard.h"
 
 #include "pc/machine.h"
 #include "pc/vga.h"

@@ -1,13 +1,16 @@
-// DOS's file services over real files in the host process's current
-// directory, with DOS's meaning and error numbers; standard output; the
+// DOS's file services over the host's files (a FileSystem), with DOS's
+// handles and error numbers; standard output; the console read and the
 // type-ahead flush.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pc/file_system.h"
 
 namespace pc {
 
@@ -15,7 +18,9 @@ class Machine;
 
 class Dos {
  public:
-  explicit Dos(Machine& machine);
+  // Without a file system the machine has no disk: every file service
+  // fails as for a drive that is not ready.
+  Dos(Machine& machine, FileSystem* files);
 
   // Each returns 0 or the DOS error number (150 + the critical error code
   // for a critical error). Traced as "dos open NAME -> N" and so on.
@@ -30,28 +35,23 @@ class Dos {
 
   // The last file service that failed (or took fewer bytes than it was
   // handed: error 101): the file's name, as given to open or create for a
-  // handle, and the host's reason as an errno value (the one that gave the
-  // error, or the usual one for it where the host gave none). Error 0: none
-  // has failed.
+  // handle, and the host's words for why. Error 0: none has failed.
   struct Failure {
     std::string name;
     std::uint16_t error = 0;
-    int hostErrno = 0;
+    std::string reason;
   };
   const Failure& lastFailure() const { return lastFailure_; }
 
-  // Standard output: traced as "stdout TEXT" and passed to the sink.
+  // Standard output: traced as "stdout TEXT" and passed to the sink (none:
+  // traced only).
   void WriteStdout(const char* text, std::size_t length);
   void SetStdoutSink(std::function<void(const char*, std::size_t)> sink);
 
   // Makes a service fail with `error` (a DOS error number, or 150 and up for a
   // critical error): on its `nth` call (1-based), or on every call when nth is 0.
-  enum class Service { Delete, Create, Write, Close };
+  enum class Service { Open, Delete, Create, Write, Close };
   void InjectFailure(Service service, std::uint16_t error, unsigned nth = 0);
-
-  // The one table from host errno values to DOS error numbers; `writing`
-  // tells a write fault (160) from a general failure (162) for EIO.
-  static std::uint16_t ErrorFromErrno(int hostErrno, bool writing);
 
   // Console input without echo, a byte at a time (INT 21h function 08h): an
   // extended key (character 00h, or E0h with a scan code) gives 0 and keeps
@@ -63,7 +63,6 @@ class Dos {
   // Function 0Ch with AL = 0: empties the type-ahead. Traced "flush".
   void FlushTypeAhead();
 
-  ~Dos();
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
@@ -73,26 +72,36 @@ class Dos {
     std::uint16_t error;
     unsigned nth;
   };
-  enum class Site { Open, Delete, Create, Write, Close };
+  struct OpenFile {
+    std::unique_ptr<HostFile> file;
+    std::string name;  // as given to open or create
+  };
+  // The steps every file service takes: it becomes the last call (its call
+  // site), an injected failure stands in for `work`, a failure is kept, and
+  // the trace line "dos WHAT -> RESULT" is written (RESULT the error, or for
+  // a write its count). A write that took fewer than `count` bytes is kept
+  // as a failure with error 101.
+  std::uint16_t Serve(Service service, const std::string& name, const std::string& what,
+                      const std::function<FileOutcome()>& work, const std::uint16_t* written = nullptr,
+                      std::uint16_t count = 0);
   // Counts the call and returns the error injected for it, or 0.
   std::uint16_t InjectedFor(Service service);
-  void CheckBreak();
-  std::uint16_t OpenForReading(const std::string& name, std::uint16_t& handle);
-  std::uint16_t CreateFile(const std::string& name, std::uint16_t& handle);
-  std::uint16_t AddFile(int fd);              // the DOS handle of a newly opened host file
-  int HostFile(std::uint16_t handle) const;  // -1 when not open
-  // Keeps a failure of the service on `name` (none for error 0), with errno.
-  void NoteFailure(const std::string& name, std::uint16_t error);
+  // Opens or creates through the file system into the lowest free handle.
+  FileOutcome OpenInto(const std::string& name, std::uint16_t& handle,
+                       FileOutcome (FileSystem::*open)(const std::string&, std::unique_ptr<HostFile>&));
+  HostFile* FileOf(std::uint16_t handle) const;  // null when not open
   std::string NameOf(std::uint16_t handle) const;
+  std::string ReasonFor(std::uint16_t error) const;
+  void CheckBreak();
 
   Machine& machine_;
-  std::map<std::uint16_t, int> files_;  // host file descriptor by DOS handle, from 5 up
-  std::map<std::uint16_t, std::string> names_;  // the file's name by DOS handle
+  FileSystem* files_;
+  std::map<std::uint16_t, OpenFile> open_;  // by DOS handle, from 5 up
   Failure lastFailure_;
   std::map<Service, unsigned> calls_;
   std::vector<Injected> injected_;
   bool called_ = false;
-  Site lastSite_ = Site::Open;
+  Service lastService_ = Service::Open;
   std::function<void(const char*, std::size_t)> stdoutSink_;
   bool scanCodeKept_ = false;
   std::uint8_t keptScanCode_ = 0;

@@ -2,7 +2,7 @@
 // keyboard interrupt (INT 09h) fills, and the controller's data port 60h.
 // A typed key leaves its release code in port 60h; a host that models held
 // keys sets the port itself.
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 

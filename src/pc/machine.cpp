@@ -6,6 +6,7 @@
 
 #include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 namespace pc {
@@ -25,7 +26,7 @@ std::uint64_t FrameAt(Dots when) {
 std::uint64_t Host::NextBusyFrame(Machine& machine) { return machine.frame() + 1; }
 
 struct Machine::State {
-  State(Host& host, Machine& machine) : host(host), bios(machine), dos(machine) {}
+  State(Host& host, Machine& machine, FileSystem* files) : host(host), bios(machine), dos(machine, files) {}
   Host& host;
   Vga vga;
   Keyboard keyboard;
@@ -42,7 +43,7 @@ struct Machine::State {
   std::function<void(const std::string&)> trace;
 };
 
-Machine::Machine(Host& host, MachineConfig config) : state_(std::make_unique<State>(host, *this)) {
+Machine::Machine(Host& host, MachineConfig config) : state_(std::make_unique<State>(host, *this, config.files)) {
   state_->bios.SetEquipmentByte(config.equipmentByte);
   if (config.videoMode != 0x03) state_->bios.ForceVideoModeByte(config.videoMode);
 }

@@ -1,8 +1,8 @@
 // The emulated PC: a VGA adapter in colour text mode, the PC BIOS services the
-// program uses, the keyboard, and DOS's file services over the host's current
-// directory. The program reaches it only through the platform operations
-// (platform/emulated); the Linux runner and its front ends drive it through
-// this class and a Host.
+// program uses, the keyboard, and DOS's file services over the host's files
+// (a FileSystem). The program reaches it only through the platform operations
+// (platform/emulated); the runner and its front ends drive it through this
+// class and a Host.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 namespace pc {
 
+class FileSystem;
 class Machine;
 class Vga;
 class Bios;
@@ -63,6 +64,9 @@ struct MachineConfig {
   // registers are always mode 3's; another number makes the console
   // initialisation set mode 3 as it would on the hardware.
   std::uint8_t videoMode = 0x03;
+  // The disk DOS's file services use, which must outlive the machine; none:
+  // every file service fails as for a drive that is not ready.
+  FileSystem* files = nullptr;
 };
 
 class Machine {

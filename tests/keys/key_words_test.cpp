@@ -13,7 +13,7 @@
 #include "host/terminal/key_decoder.h"
 #include "host/web/web_keyboard.h"
 #include "host/window/sdl_keyboard.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host::web {
 namespace {

@@ -15,15 +15,23 @@
 #include <sstream>
 
 #include "../support/sanitizers.h"
+#include "host/files/posix_file_system.h"
 #include "pc_fixture.h"
 
 namespace pc::test {
 namespace {
 
+MachineConfig WithPosixFiles() {
+  static host::PosixFileSystem files;
+  MachineConfig config;
+  config.files = &files;
+  return config;
+}
+
 // Runs the test in a fresh temporary directory as the current directory.
 class DosTest : public MachineTest {
  protected:
-  DosTest() {
+  DosTest() : MachineTest(WithPosixFiles()) {
     char pattern[] = "/tmp/pc_dos_test.XXXXXX";
     directory_ = mkdtemp(pattern);
     EXPECT_EQ(getcwd(previous_, sizeof previous_), previous_);
@@ -68,8 +76,8 @@ TEST(DosErrors, OneTableFromHostErrors) {
       {ENODEV, 152, 152},   {ENOMEDIUM, 152, 152}, {EIO, 162, 160},   {EOVERFLOW, 162, 162},
   };
   for (const ErrnoCase& c : cases) {
-    EXPECT_EQ(Dos::ErrorFromErrno(c.hostErrno, false), c.otherwise) << c.hostErrno;
-    EXPECT_EQ(Dos::ErrorFromErrno(c.hostErrno, true), c.writing) << c.hostErrno;
+    EXPECT_EQ(host::PosixFileSystem::ErrorFromErrno(c.hostErrno, false), c.otherwise) << c.hostErrno;
+    EXPECT_EQ(host::PosixFileSystem::ErrorFromErrno(c.hostErrno, true), c.writing) << c.hostErrno;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 
@@ -61,7 +62,7 @@ struct TracedMachine {
 
 class MachineTest : public ::testing::Test {
  protected:
-  MachineTest() {
+  explicit MachineTest(MachineConfig config = {}) : machine(host, config) {
     machine.SetTrace([this](const std::string& line) { trace.push_back(line); });
   }
   void Out(std::uint16_t port, std::uint8_t value) { machine.Out(port, value); }
@@ -83,7 +84,7 @@ class MachineTest : public ::testing::Test {
   }
 
   RecordingHost host;
-  Machine machine{host};
+  Machine machine;
   Vga& vga = machine.vga();
   std::vector<std::string> trace;
 };

@@ -1,21 +1,29 @@
 // The platform operations over the emulated PC, and a program's run.
-#include <functional>
-
 #include "pc_fixture.h"
 #include "platform/emulated/run_program.h"
 #include "platform/platform.h"
 
-namespace {
-std::function<void()> program;
-}  // namespace
-
-void ProgramMain() { program(); }
-
 namespace pc::test {
 namespace {
 
+// A disk with no file on it, that takes none.
+struct EmptyDisk final : FileSystem {
+  FileOutcome Open(const std::string&, std::unique_ptr<HostFile>&) override { return {kFileNotFound, "none"}; }
+  FileOutcome Create(const std::string&, std::unique_ptr<HostFile>&) override { return {kAccessDenied, "full"}; }
+  FileOutcome Delete(const std::string&) override { return {kFileNotFound, "none"}; }
+  std::string ReasonFor(std::uint16_t) const override { return "none"; }
+};
+
+MachineConfig WithEmptyDisk() {
+  static EmptyDisk disk;
+  MachineConfig config;
+  config.files = &disk;
+  return config;
+}
+
 class PlatformTest : public MachineTest {
  protected:
+  PlatformTest() : MachineTest(WithEmptyDisk()) {}
   UseMachine use{machine};
 };
 
@@ -92,7 +100,7 @@ TEST_F(PlatformTest, KeysEquipmentAndFiles) {
 
 struct RunCase {
   const char* what;
-  std::function<void()> body;
+  void (*body)();  // the program's entry
   int exitCode;
   const char* lastLine;
 };
@@ -110,8 +118,7 @@ TEST(PlatformRun, RunProgramReturnsTheExitCode) {
   for (const RunCase& c : cases) {
     BreakingHost host;
     TracedMachine traced{host};
-    program = c.body;
-    EXPECT_EQ(RunProgram(traced.machine), c.exitCode) << c.what;
+    EXPECT_EQ(RunProgram(traced.machine, c.body), c.exitCode) << c.what;
     ASSERT_FALSE(traced.trace.empty());
     EXPECT_EQ(traced.trace.back(), c.lastLine) << c.what;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"

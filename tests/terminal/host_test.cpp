@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 #include "pty_terminal.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host::window {
 namespace {

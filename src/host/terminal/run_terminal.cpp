@@ -88,7 +88,7 @@ int Run(const SessionOptions& options) {
   if (frontEnd.breakTyped() && code == 255) std::fputs("^C\n", stderr);
   const pc::Dos::Failure& failure = session->machine().dos().lastFailure();
   if (failure.error != 0 && code == failure.error) {
-    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), failure.reason.c_str());
   }
   if (!problem.empty()) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
   return code;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 
 namespace host::terminal {
 namespace {

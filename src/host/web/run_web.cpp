@@ -18,8 +18,8 @@
 #include "host/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_keyboard.h"
-#include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace host::web {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 namespace host::web {

@@ -172,7 +172,7 @@ int Run(const SessionOptions& options, int scale) {
   host.Finish(machine);
   const pc::Dos::Failure& failure = machine.dos().lastFailure();
   if (failure.error != 0 && status == failure.error) {
-    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), std::strerror(failure.hostErrno));
+    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), failure.reason.c_str());
   }
   return status;
 }

@@ -9,7 +9,7 @@
 #include <time.h>
 
 #include "host/window/sdl_keyboard.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/scan_codes.h"
 #include "pc/vga.h"
 

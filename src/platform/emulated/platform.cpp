@@ -8,6 +8,7 @@
 
 #include "pc/bios.h"
 #include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"

@@ -1,16 +1,14 @@
-// The program's run on a machine: apart from the other platform operations
-// so that code which only calls those does not need the program linked in.
+// The program's run on a machine.
 #include "platform/emulated/run_program.h"
 
 #include "pc/machine.h"
-#include "platform/platform.h"
 
 namespace pc {
 
-int RunProgram(Machine& machine) {
+int RunProgram(Machine& machine, void (*entry)()) {
   UseMachine use(machine);
   try {
-    ProgramMain();
+    entry();
     machine.Exit(0);  // a program that returns ends as DOS function 4Ch with 0
   } catch (const ProgramEnded& ended) {
     return ended.exitCode;

@@ -7,8 +7,9 @@
 namespace pc {
 
 // The machine the platform operations act on while the program runs.
-// RunProgram installs it, calls the program's entry and returns its exit code.
-int RunProgram(Machine& machine);
+// RunProgram installs it, calls the program's entry (ProgramMain, or a
+// test's) and returns its exit code.
+int RunProgram(Machine& machine, void (*entry)());
 
 // Installs `machine` as the one the platform operations act on for the
 // lifetime of the object (RunProgram uses it; tests call program routines
