@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
 #include "host/escaped.h"
 #include "host/host_files.h"
+#include "forms/forms.h"
 
 namespace host {
 namespace {
@@ -83,42 +85,72 @@ Snapshot ParseSnapshot(const std::string& value) {
   return {Decimal("--snap", "frame", value.substr(0, colon), 0, 999999999), value.substr(colon + 1)};
 }
 
-// Options that take a value; the rest are switches.
-const std::set<std::string> kValued = {"--keys",  "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
-                                       "--vram",  "--dac",       "--fail",  "--clock", "--scale"};
-const std::set<std::string> kSwitches = {"--help", "--version", "--headless", "--terminal", "--window"};
+// An output the program's own file would overwrite, or be overwritten by:
+// one named as an application file is, in any case (as DOS sees names),
+// in any folder.
+void RefuseApplicationFile(const std::string& option, const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* file : {kCoderFile, kMusicFile, kGfxFile, kDistroFile, kDunnoFile}) {
+    if (name == file) Refuse(option + " " + path + ": the program writes its application files by that name");
+  }
+}
+
+// Options that take a value; the rest are switches, as the front ends are.
+// (Arrays of constants: nothing allocated before main.)
+constexpr const char* kValued[] = {"--keys", "--keys-file", "--trace", "--dump", "--snap",  "--equipment",
+                                   "--vram", "--dac",       "--fail",  "--clock", "--scale"};
+constexpr const char* kSwitches[] = {"--help", "--version"};
 // Options that may be given more than once.
-const std::set<std::string> kRepeatable = {"--snap", "--dac", "--fail"};
+constexpr const char* kRepeatable[] = {"--snap", "--dac", "--fail"};
+
+template <std::size_t N>
+bool Among(const char* const (&options)[N], const std::string& option) {
+  return std::find(std::begin(options), std::end(options), option) != std::end(options);
+}
+
+const FrontEnd* Named(const FrontEnds& frontEnds, const std::string& option) {
+  for (const FrontEnd& frontEnd : frontEnds) {
+    if (option == frontEnd.option) return &frontEnd;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const FrontEnds& frontEnds) {
   CommandLine line;
   std::set<std::string> seen;
   std::optional<std::string> keysText;
-  std::string frontEndOption;
   std::vector<std::string> headlessOnly;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string option = arguments[i] == "-h" ? "--help" : arguments[i];
+    std::string option = arguments[i] == "-h" && !optionsEnded ? "--help" : arguments[i];
     std::optional<std::string> value;
-    if (option.rfind("--", 0) != 0 || option.size() == 2) Refuse("unexpected argument '" + option + "' (see --help)");
+    if (option == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    // The program takes no operands: whatever is not an option is a mistake.
+    if (optionsEnded || option.rfind("--", 0) != 0) Refuse("unexpected argument '" + option + "'");
     const std::size_t equals = option.find('=');
     if (equals != std::string::npos) {
       value = option.substr(equals + 1);
       option.resize(equals);
     }
-    if (kSwitches.count(option)) {
+    const FrontEnd* frontEnd = Named(frontEnds, option);
+    if (Among(kSwitches, option) || frontEnd != nullptr) {
       if (value) Refuse(option + " takes no value");
-    } else if (kValued.count(option)) {
+    } else if (Among(kValued, option)) {
       if (!value) {
         if (i + 1 == arguments.size()) Refuse(option + " needs a value");
         value = arguments[++i];
       }
     } else {
-      Refuse("unknown option " + option + " (see --help)");
+      Refuse("unknown option " + option);
     }
     const std::string keyName = option == "--keys-file" ? "--keys" : option;
-    if (!kRepeatable.count(option) && !seen.insert(keyName).second) {
+    if (!Among(kRepeatable, option) && !seen.insert(keyName).second) {
       Refuse(option == keyName ? option + " given twice" : "--keys and --keys-file together");
     }
 
@@ -126,22 +158,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.help = true;
     } else if (option == "--version") {
       line.version = true;
-    } else if (option == "--headless" || option == "--terminal" || option == "--window") {
-      if (!frontEndOption.empty()) Refuse(frontEndOption + " and " + option + " together");
-      frontEndOption = option;
-      line.frontEnd = option == "--headless" ? FrontEnd::Headless : option == "--terminal" ? FrontEnd::Terminal : FrontEnd::Window;
+    } else if (frontEnd != nullptr) {
+      if (line.frontEnd != nullptr) Refuse(std::string(line.frontEnd->option) + " and " + option + " together");
+      line.frontEnd = frontEnd;
     } else if (option == "--keys") {
       keysText = *value;
       headlessOnly.push_back(option);
     } else if (option == "--keys-file") {
-      try {
-        keysText = ReadRegularFile(option, *value, kMaxKeyScriptBytes, "a key script may have");
-      } catch (const std::runtime_error& error) {
-        Refuse(error.what());
-      }
+      keysText = ReadRegularFile(option, *value, kMaxKeyScriptBytes, "a key script may have");
       headlessOnly.push_back(option);
     } else if (option == "--snap") {
       line.snapshots.push_back(ParseSnapshot(*value));
+      RefuseApplicationFile(option, line.snapshots.back().file);
       headlessOnly.push_back(option);
     } else if (option == "--clock") {
       if (*value == "virtual") {
@@ -155,8 +183,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--scale") {
       line.scale = static_cast<int>(Decimal("--scale", "factor", *value, 1, 16));
     } else if (option == "--trace") {
+      RefuseApplicationFile(option, *value);
       line.session.traceFile = *value;
     } else if (option == "--dump") {
+      RefuseApplicationFile(option, *value);
       line.session.dumpFile = *value;
     } else if (option == "--vram") {
       line.session.vramFile = *value;
@@ -170,8 +200,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (line.help || line.version) return line;
-  if (line.frontEnd != FrontEnd::Headless && !headlessOnly.empty()) Refuse(headlessOnly.front() + " needs --headless");
-  if (line.frontEnd != FrontEnd::Window && line.scale) Refuse("--scale needs --window");
+  auto chosen = [&](const char* option) { return line.frontEnd != nullptr && line.frontEnd->option == std::string(option); };
+  if (!chosen("--headless") && !headlessOnly.empty()) Refuse(headlessOnly.front() + " needs --headless");
+  if (!chosen("--window") && line.scale) Refuse("--scale needs --window");
   if (keysText) {
     try {
       line.keys = ParseKeyScript(*keysText);
@@ -182,32 +213,39 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::string HelpText() {
-  return R"(Usage: zenobra [--terminal | --window [--scale N] | --headless [OPTIONS]] [SETUP]
+std::string HelpText(const FrontEnds& frontEnds) {
+  std::string frontEndLines;
+  for (const FrontEnd& frontEnd : frontEnds) {
+    std::string line = std::string("  ") + frontEnd.option;
+    line.resize(22, ' ');
+    frontEndLines += line + frontEnd.help + "\n";
+  }
+  return R"(Usage: zenobra [FRONT END [ITS OPTIONS]] [SETUP]
        zenobra --help | --version
 
 ZENOBRA apply on an emulated VGA PC. The program reads no options itself:
 these only set up the machine around it.
 
   -h, --help          this text
-  --version           the version
+  --version           the version, the copyright and the licences
+  --                  the end of the options (none may follow)
 
 Front ends:
-  --terminal          the program in this terminal (the default)
-  --window            the program in a window; --scale N enlarges it N times
-  --headless          no display; keys come from a script (for tests)
-
+)" + frontEndLines + R"(
 Headless options:
   --clock virtual|real  virtual (the default): emulated time runs as fast as
-                      it can and every run is the same; real: 70 frames a second
-  --keys SCRIPT       what is typed (below); --keys-file FILE reads it from FILE
-                      (a regular file); a script has at most 1 MiB (1048576 bytes)
+                      it can and every run is the same; real: 70 frames a
+                      second
+  --keys SCRIPT       what is typed (below); --keys-file FILE reads it from
+                      FILE (a regular file); a script has at most 1 MiB
+                      (1048576 bytes)
   --snap F:FILE       the picture of frame F as a 720x400 PNG (repeatable)
 
 Setup of the machine (every front end):
   --trace FILE        one line per event: port accesses, keys read, BIOS and
                       DOS calls, standard output, the exit; each line starts
-                      with the frame number (one more at each vertical retrace)
+                      with the frame number (one more at each vertical
+                      retrace)
   --dump FILE         the 65,536 bytes of display segment B800h at the end
   --equipment HH      the BIOS equipment byte, hex (default 2D: 80x25 colour;
                       bits 4-5 set, as in 30, mean monochrome)
@@ -215,8 +253,10 @@ Setup of the machine (every front end):
                       screen); at most 65,536 bytes, from offset 0
   --dac I=R,G,B       initial DAC register I (0-255), levels 0-63 (repeatable)
   --fail OP:N[@K]     DOS file service OP (delete, create, write, close) fails
-                      with error N (1-255; 150 and up: critical errors), on its
-                      K-th call or on every call (repeatable)
+                      with error N (1-255; 150 and up: critical errors), on
+                      its K-th call or on every call (repeatable)
+  An output (--trace, --dump, --snap) may not be named as an application
+  file (coder.app, music.app, gfx.app, distro.app, dunno.app).
 
 Key scripts:
   printable characters (UTF-8) type their code page 437 character
@@ -239,13 +279,30 @@ Key scripts:
   Without <wait:N> a key is typed when the program looks for one and finds
   none waiting. Line breaks in a script are ignored.
 
-Exit status: the program's exit code; 2 for a bad option or value, or a
-file named by one that cannot be read or written (nothing runs); 124 when
-the program waits for a key and the script is used up (the trace and dump
-are written); 125 when an output file could not be written.
+Exit status:
+  0    Esc in the menu (closing or Ctrl-Break during the fade after it too);
+       --help, --version
+  255  Ctrl-Break (Ctrl-C; Ctrl+Pause or closing the window), SIGTERM,
+       SIGHUP, or the terminal or the display gone
+  N    the DOS error number the program stopped with (see man zenobra)
+  1    --help or --version could not be written
+  2    nothing ran: a bad option or value, a file named by one that cannot
+       be read or written, no terminal or display, too little memory
+  124  (--headless) the program waits for a key and the script is used up;
+       the outputs are written
+  125  an output file could not be written, or a --snap frame never came
 )";
 }
 
-std::string VersionText() { return "zenobra " ZENOBRA_VERSION "\n"; }
+std::string VersionText() {
+  return "zenobra " ZENOBRA_VERSION R"(
+Copyright (C) 2026 The ZENOBRA apply developers.
+License MIT: <https://opensource.org/licenses/MIT>.
+The VGA font built in is console-data's default8x16, under the GNU GPL
+version 2: <https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
+}
 
 }  // namespace host

@@ -1,20 +1,30 @@
-// The front ends that show the program to a person (terminal/, window/).
-// Each returns the process's exit status.
+// The front ends: each is a folder of its own (terminal/, window/,
+// headless/), a row of kFrontEnds and its Run below. The command line, --help
+// and main read the table.
 #pragma once
 
-#include "host/session.h"
+#include "host/command_line.h"
 
 namespace host {
 
+// Every front end, the default (the terminal) first.
+extern const FrontEnds kFrontEnds;
+
 // The program in the terminal zenobra runs in, on the real clock.
 namespace terminal {
-int Run(const SessionOptions& options);
+int Run(CommandLine& commandLine);
 }
 
-// The program in an SDL window, on the real clock; `scale` enlarges the
-// 720x400 picture by a whole factor, 0 choosing the largest that fits.
+// The program in an SDL window, on the real clock, enlarged by --scale (by
+// default the largest whole factor that fits).
 namespace window {
-int Run(const SessionOptions& options, int scale);
+int Run(CommandLine& commandLine);
+}
+
+// No display: the keys from a script, on the virtual clock unless --clock
+// real; pictures of chosen frames as PNG files.
+namespace headless {
+int Run(CommandLine& commandLine);
 }
 
 }  // namespace host

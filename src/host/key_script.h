@@ -64,6 +64,12 @@ struct KeyScriptError : std::runtime_error {
 // kMaxScriptWaitedFrames, is refused.
 KeyScript ParseKeyScript(const std::string& text);
 
+// Thrown out of a run by the host when the program waits for a key and the
+// script is used up.
+struct KeyScriptRanOut {
+  std::uint64_t frame;
+};
+
 // The script run against the machine's keyboard, driven by the host's calls.
 class KeyScriptPlayer {
  public:

@@ -17,8 +17,8 @@
 namespace host {
 namespace {
 
-std::runtime_error FileError(const std::string& what, const std::string& path) {
-  return std::runtime_error(what + " " + Escaped(path) + ": " + std::strerror(errno));
+std::string FileError(const std::string& what, const std::string& path, int error) {
+  return what + " " + Escaped(path) + ": " + std::strerror(error);
 }
 
 pc::MachineConfig MachineConfigFor(const SessionOptions& options, pc::FileSystem& files) {
@@ -44,14 +44,17 @@ struct Session::Impl {
   pc::Machine machine;
   FILE* trace = nullptr;
   std::vector<char> traceBuffer;
+  int traceError = 0;  // errno of the trace's first failed write
   FILE* dump = nullptr;  // opened before the run, written at its end
   bool finished = false;
 };
 
 Session::Session(const SessionOptions& options, pc::Host& host) {
   // A file-size limit must give the program a short write, as a full disk
-  // does, and not end the process.
+  // does, and a reader that has gone (a pipe closed) a failed write of the
+  // trace or of standard output: neither ends the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   std::string vram;
   if (options.vramFile) {
@@ -75,10 +78,12 @@ Session::Session(const SessionOptions& options, pc::Host& host) {
     impl_->trace = OpenOutputFile("--trace", *options.traceFile);
     impl_->traceBuffer.resize(1 << 16);
     std::setvbuf(impl_->trace, impl_->traceBuffer.data(), _IOFBF, impl_->traceBuffer.size());
-    FILE* trace = impl_->trace;
-    machine.SetTrace([trace](const std::string& line) {
-      std::fwrite(line.data(), 1, line.size(), trace);
-      std::fputc('\n', trace);
+    Impl& impl = *impl_;
+    machine.SetTrace([&impl](const std::string& line) {
+      const bool written = std::fwrite(line.data(), 1, line.size(), impl.trace) == line.size() &&
+                           std::fputc('\n', impl.trace) != EOF;
+      // errno says why only until the next call that sets it.
+      if (!written && impl.traceError == 0) impl.traceError = errno;
     });
   }
 }
@@ -106,22 +111,21 @@ void Session::Finish() {
   std::string problem;
   if (impl_->trace) {
     impl_->machine.SetTrace(nullptr);
-    const bool failed = std::ferror(impl_->trace) != 0 || std::fflush(impl_->trace) != 0;
-    const int error = errno;
-    const bool closeFailed = std::fclose(impl_->trace) != 0;
+    int error = impl_->traceError;
+    if (std::fflush(impl_->trace) != 0 && error == 0) error = errno;
+    if (std::ferror(impl_->trace) && error == 0) error = EIO;  // a write failed, and no one said why
+    if (std::fclose(impl_->trace) != 0 && error == 0) error = errno;
     impl_->trace = nullptr;
-    if (failed || closeFailed) {
-      errno = failed ? error : errno;
-      problem = FileError("--trace", *impl_->options.traceFile).what();
-    }
+    if (error != 0) problem = FileError("--trace", *impl_->options.traceFile, error);
   }
   if (impl_->dump) {
     FILE* dump = impl_->dump;
     impl_->dump = nullptr;
     const std::uint8_t* memory = impl_->machine.vga().segmentData(pc::Vga::kColourSegment);
-    bool ok = std::fwrite(memory, 1, pc::Vga::kSegmentBytes, dump) == pc::Vga::kSegmentBytes;
-    if (std::fclose(dump) != 0) ok = false;
-    if (!ok && problem.empty()) problem = FileError("--dump", *impl_->options.dumpFile).what();
+    int error = 0;
+    if (std::fwrite(memory, 1, pc::Vga::kSegmentBytes, dump) != pc::Vga::kSegmentBytes) error = errno;
+    if (std::fclose(dump) != 0 && error == 0) error = errno;
+    if (error != 0 && problem.empty()) problem = FileError("--dump", *impl_->options.dumpFile, error);
   }
   if (!problem.empty()) throw std::runtime_error(problem);
 }

@@ -13,6 +13,7 @@
 
 #include "fuzz_check.h"
 #include "host/command_line.h"
+#include "host/frontends.h"
 #include "host/headless/headless.h"
 #include "host/session.h"
 
@@ -61,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   arguments.push_back("--keys");
   arguments.push_back(keys);
   host::CommandLine line;
-  line = host::ParseCommandLine(arguments);
+  line = host::ParseCommandLine(arguments, host::kFrontEnds);
   host::headless::HeadlessHost host(std::move(line.keys), {}, host::ClockKind::Virtual);
   host::Session session(line.session, host);
   host.Start(session.machine());
   int status;
   try {
     status = session.Run();
-  } catch (const host::headless::KeyScriptRanOut&) {
+  } catch (const host::KeyScriptRanOut&) {
     status = 124;
   }
   FUZZ_CHECK(status == 0 || status == 255 || status == 124 || (data[0] % 5 != 0 && status == static_cast<int>(error)));

@@ -29,7 +29,7 @@ lintian --fail-on error "$deb" 2>/dev/null || fail "lintian reports errors"
 root=$work/root
 dpkg -x "$deb" "$root"
 zenobra=$root/usr/bin/zenobra
-[ "$("$zenobra" --version)" = "zenobra $version" ] || fail "--version"
+[ "$("$zenobra" --version | head -1)" = "zenobra $version" ] || fail "--version"
 "$zenobra" --help >"$work/help"
 "$zenobra" -h | cmp -s - "$work/help" || fail "-h is not --help"
 zcat "$root/usr/share/doc/zenobra/changelog.gz" | head -1 | grep -qF "zenobra ($version)" \

@@ -8,6 +8,7 @@
 
 #include "host/command_line.h"
 #include "host/escaped.h"
+#include "host/frontends.h"
 #include "host/key_script.h"
 
 namespace host {
@@ -17,6 +18,11 @@ struct KeyCase {
   const char* script;
   std::vector<std::uint16_t> words;  // 0 stands for a Ctrl-Break
 };
+
+CommandLine Parse(const std::vector<std::string>& arguments) { return ParseCommandLine(arguments, kFrontEnds); }
+
+// The option of the front end the line names, or "".
+std::string Chosen(const CommandLine& line) { return line.frontEnd == nullptr ? "" : line.frontEnd->option; }
 
 std::vector<std::uint16_t> Words(const KeyScript& script) {
   std::vector<std::uint16_t> words;
@@ -126,11 +132,11 @@ TEST(KeyScript, RefusesMalformedScriptsNamingTheToken) {
 }
 
 TEST(CommandLine, SetsUpTheMachineAndTheRun) {
-  const CommandLine line = ParseCommandLine({"--headless", "--equipment", "30", "--dac", "7=1,2,63", "--dac=0=0,0,0",
+  const CommandLine line = Parse({"--headless", "--equipment", "30", "--dac", "7=1,2,63", "--dac=0=0,0,0",
                                              "--fail", "write:150@2", "--fail", "close:6", "--snap", "80:t.png",
                                              "--snap", "0:z.png", "--clock", "real", "--trace=t.txt", "--dump",
                                              "d.bin", "--vram", "v.bin", "--keys", "<wait:3>a"});
-  EXPECT_EQ(line.frontEnd, FrontEnd::Headless);
+  EXPECT_EQ(Chosen(line), "--headless");
   EXPECT_EQ(line.session.equipmentByte, 0x30);
   ASSERT_EQ(line.session.dac.size(), 2u);
   EXPECT_EQ(line.session.dac[0].index, 7);
@@ -150,20 +156,24 @@ TEST(CommandLine, SetsUpTheMachineAndTheRun) {
   EXPECT_EQ(line.session.vramFile, std::optional<std::string>("v.bin"));
   ASSERT_EQ(line.keys.keys.size(), 1u);
 
-  EXPECT_EQ(ParseCommandLine({}).frontEnd, FrontEnd::Default);
-  EXPECT_EQ(ParseCommandLine({"--window", "--scale", "3"}).scale, std::optional<int>(3));
-  EXPECT_EQ(ParseCommandLine({"--terminal", "--trace", "t"}).frontEnd, FrontEnd::Terminal);
-  EXPECT_EQ(ParseCommandLine({"--headless"}).session.equipmentByte, pc::MachineConfig{}.equipmentByte);
+  EXPECT_EQ(Chosen(Parse({})), "");
+  EXPECT_EQ(Chosen(Parse({"--"})), "");
+  EXPECT_EQ(Chosen(Parse({"--window", "--"})), "--window");
+  EXPECT_EQ(Parse({"--window", "--scale", "3"}).scale, std::optional<int>(3));
+  EXPECT_EQ(Chosen(Parse({"--terminal", "--trace", "t"})), "--terminal");
+  // An output in another folder, or named almost as an application file, is taken.
+  EXPECT_EQ(Parse({"--trace", "coder.app.txt", "--dump", "gfx.ap"}).session.dumpFile, std::optional<std::string>("gfx.ap"));
+  EXPECT_EQ(Parse({"--headless"}).session.equipmentByte, pc::MachineConfig{}.equipmentByte);
 }
 
 TEST(CommandLine, ReadsTheKeysFile) {
   const std::string path = (std::filesystem::temp_directory_path() / "zenobra-keys-test.txt").string();
   std::ofstream(path) << "<down>\n<enter>\n";
-  const CommandLine line = ParseCommandLine({"--headless", "--keys-file", path});
+  const CommandLine line = Parse({"--headless", "--keys-file", path});
   ASSERT_EQ(line.keys.keys.size(), 2u);
   EXPECT_EQ(line.keys.keys[1].keyWord, 0x1C0D);
   std::ofstream(path) << std::string(kMaxKeyScriptBytes + 1, 'x');
-  EXPECT_THROW(ParseCommandLine({"--headless", "--keys-file", path}), UsageError);
+  EXPECT_THROW(Parse({"--headless", "--keys-file", path}), std::runtime_error);
   std::remove(path.c_str());
 }
 
@@ -217,15 +227,24 @@ TEST(CommandLine, RefusesBadOptionsAndValuesInOneLine) {
       {{"--headless", "--keys-file", "/"}, "is a directory"},
       {{"--headless", "--keys-file", "/dev/zero"}, "is not a regular file"},
       {{"--bo\ngus"}, "--bo\\ngus"},
+      {{"--", "--window"}, "--window"},
+      {{"--", "-h"}, "-h"},
+      {{"--", "--"}, "--"},
+      {{"-"}, "-"},
+      {{"--trace", "coder.app"}, "--trace coder.app"},
+      {{"--dump", "sub/MUSIC.APP"}, "--dump sub/MUSIC.APP"},
+      {{"--headless", "--snap", "5:Gfx.App"}, "--snap Gfx.App"},
+      {{"--trace=./distro.app"}, "distro.app"},
+      {{"--dump", "DUNNO.app"}, "DUNNO.app"},
       {{"--headless", "--keys", "<\x1b]0;title\x07>"}, "<\\x1b]0;title\\x07>"},
   };
   for (const BadLine& c : cases) {
     std::string joined;
     for (const std::string& argument : c.arguments) joined += argument + " ";
     try {
-      ParseCommandLine(c.arguments);
+      Parse(c.arguments);
       ADD_FAILURE() << "accepted: " << joined;
-    } catch (const UsageError& error) {
+    } catch (const std::runtime_error& error) {  // a UsageError, or a --keys-file that cannot be read
       const std::string message = error.what();
       EXPECT_NE(message.find(c.named), std::string::npos) << joined << "gave \"" << message << "\"";
       EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))

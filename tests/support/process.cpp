@@ -37,6 +37,10 @@ namespace {
     const rlimit limit{*setup.openFileLimit, *setup.openFileLimit};
     setrlimit(RLIMIT_NOFILE, &limit);
   }
+  if (setup.addressSpaceLimit) {
+    const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);

@@ -24,6 +24,7 @@ struct ProcessSetup {
   std::string stderrFile = "/dev/null";
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, in bytes
   std::optional<rlim_t> openFileLimit;  // RLIMIT_NOFILE
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS (ulimit -v), in bytes
   // A pty's program end (PtyTerminal::fd()): then the child's standard
   // input, output and error, and its controlling terminal in a session of
   // its own, in place of /dev/null and the two files.

@@ -76,6 +76,14 @@ Xvfb::~Xvfb() {
   }
 }
 
+void Xvfb::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int raw;
+  waitpid(pid_, &raw, 0);
+  pid_ = -1;
+}
+
 std::string WaitForWindow(const std::string& display, const std::string& name, milliseconds bound) {
   const session::ProcessSetup setup = OnDisplay("/", display);
   std::string id;

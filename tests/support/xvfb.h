@@ -38,6 +38,8 @@ class Xvfb {
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
   const std::string& error() const { return error_; }
+  // The server dies at once (SIGKILL), as one that crashes or is killed.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

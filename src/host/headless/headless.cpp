@@ -6,19 +6,14 @@
 #include <thread>
 
 #include "host/escaped.h"
+#include "host/frontends.h"
 #include "host/headless/png_file.h"
 #include "host/host_files.h"
+#include "host/run_end.h"
 #include "host/session.h"
 #include "pc/vga.h"
 
 namespace host::headless {
-namespace {
-
-constexpr int kUsageStatus = 2;
-constexpr int kScriptRanOutStatus = 124;
-constexpr int kOutputFailedStatus = 125;
-
-}  // namespace
 
 HeadlessHost::HeadlessHost(KeyScript keys, std::vector<Snapshot> snapshots, ClockKind clock)
     : keys_(std::move(keys)), snapshots_(std::move(snapshots)), taken_(snapshots_.size(), false) {
@@ -98,33 +93,21 @@ std::vector<std::string> HeadlessHost::Problems() const {
   return problems;
 }
 
-int Run(CommandLine commandLine) {
+int Run(CommandLine& commandLine) {
   HeadlessHost host(std::move(commandLine.keys), commandLine.snapshots, commandLine.clock);
   std::optional<Session> session;
   try {
     host.CheckSnapshotFiles();
     session.emplace(commandLine.session, host);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kUsageStatus;
+    return Report(Refused(error.what()));
   }
   host.Start(session->machine());
-  int status;
-  try {
-    try {
-      status = session->Run();
-    } catch (const KeyScriptRanOut& ranOut) {
-      session->Finish();
-      std::fprintf(stderr, "zenobra: key script ran out at frame %llu\n", static_cast<unsigned long long>(ranOut.frame));
-      status = kScriptRanOutStatus;
-    }
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kOutputFailedStatus;
-  }
+  RunEnd end = RunToEnd(*session);
   const std::vector<std::string> problems = host.Problems();
-  for (const std::string& problem : problems) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
-  return problems.empty() ? status : kOutputFailedStatus;
+  if (!problems.empty()) end.status = kOutputFailedStatus;
+  end.lines.insert(end.lines.end(), problems.begin(), problems.end());
+  return Report(end);
 }
 
 }  // namespace host::headless

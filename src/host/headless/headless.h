@@ -14,12 +14,6 @@
 
 namespace host::headless {
 
-// Thrown out of the run when the program waits for a key that the script
-// does not have.
-struct KeyScriptRanOut {
-  std::uint64_t frame;
-};
-
 class HeadlessHost : public pc::Host {
  public:
   HeadlessHost(KeyScript keys, std::vector<Snapshot> snapshots, ClockKind clock);
@@ -59,9 +53,5 @@ class HeadlessHost : public pc::Host {
   std::optional<RealTimeHost> realTime_;
   std::vector<std::uint32_t> pixels_;
 };
-
-// Runs `zenobra --headless`: returns the process's exit status. The key
-// script is taken over, not copied.
-int Run(CommandLine commandLine);
 
 }  // namespace host::headless

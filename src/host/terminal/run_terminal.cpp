@@ -4,15 +4,14 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
-#include <cstring>
 #include <string>
 
 #include "host/frontends.h"
-#include "host/session.h"
 #include "host/real_time_host.h"
+#include "host/run_end.h"
+#include "host/session.h"
 #include "host/terminal/terminal_front_end.h"
 #include "host/terminal/tty.h"
 #include "pc/dos.h"
@@ -20,19 +19,15 @@
 
 namespace host::terminal {
 
-int Run(const SessionOptions& options) {
+int Run(CommandLine& commandLine) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "zenobra: --terminal needs a terminal on standard input and output\n");
-    return 2;
+    return Report(Refused("--terminal needs a terminal on standard input and output"));
   }
   // The locale's character set is the terminal's.
   std::setlocale(LC_CTYPE, "");
   terminal::Capabilities capabilities;
   std::string unusable;
-  if (!terminal::ReadCapabilities(STDOUT_FILENO, capabilities, unusable)) {
-    std::fprintf(stderr, "zenobra: %s\n", unusable.c_str());
-    return 2;
-  }
+  if (!terminal::ReadCapabilities(STDOUT_FILENO, capabilities, unusable)) return Report(Refused(unusable));
   terminal::Tty tty(STDIN_FILENO, STDOUT_FILENO, capabilities);
   terminal::Signals signals;
   terminal::TerminalFrontEnd frontEnd(tty, signals, capabilities);
@@ -40,10 +35,9 @@ int Run(const SessionOptions& options) {
 
   std::unique_ptr<Session> session;
   try {
-    session = std::make_unique<Session>(options, host);
+    session = std::make_unique<Session>(commandLine.session, host);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return 2;
+    return Report(Refused(error.what()));
   }
   // What the program writes to standard output (its run-time error line)
   // would vanish with the alternate screen: it is shown once the terminal
@@ -53,25 +47,8 @@ int Run(const SessionOptions& options) {
       [&heldOutput](const char* text, std::size_t length) { heldOutput.append(text, length); });
 
   std::string error;
-  if (!tty.Enter(error)) {
-    std::fprintf(stderr, "zenobra: %s\n", error.c_str());
-    return 2;
-  }
-  int code = 0;
-  std::string problem;
-  try {
-    code = session->Run();
-  } catch (const pc::ProgramEnded& ended) {
-    code = ended.exitCode;
-    try {
-      session->Finish();
-    } catch (const std::exception& failure) {
-      problem = failure.what();
-    }
-  } catch (const std::exception& failure) {
-    problem = failure.what();
-    code = 1;
-  }
+  if (!tty.Enter(error)) return Report(Refused(error));
+  const RunEnd end = RunToEnd(*session);
   host.Finish(session->machine());
   tty.Leave();
 
@@ -83,15 +60,9 @@ int Run(const SessionOptions& options) {
   }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
-  // Ctrl-Break is left on the screen as DOS leaves it, and a run-time
-  // error after a file service says which file and why.
-  if (frontEnd.breakTyped() && code == 255) std::fputs("^C\n", stderr);
-  const pc::Dos::Failure& failure = session->machine().dos().lastFailure();
-  if (failure.error != 0 && code == failure.error) {
-    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), failure.reason.c_str());
-  }
-  if (!problem.empty()) std::fprintf(stderr, "zenobra: %s\n", problem.c_str());
-  return code;
+  // Ctrl-Break is left on the screen as DOS leaves it.
+  if (frontEnd.breakTyped() && end.status == 255) std::fputs("^C\n", stderr);
+  return Report(end);
 }
 
 }  // namespace host::terminal

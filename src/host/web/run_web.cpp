@@ -15,6 +15,7 @@
 
 #include "host/key_script.h"
 #include "host/real_time_host.h"
+#include "host/run_end.h"
 #include "host/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_keyboard.h"
@@ -25,10 +26,6 @@
 namespace host::web {
 namespace {
 
-constexpr int kUsageStatus = 2;  // as the headless runner's
-constexpr int kScriptRanOutStatus = 124;
-constexpr int kOutputFailedStatus = 125;
-
 // The file system the page keeps in the browser, where the program's files go.
 constexpr char kFilesDirectory[] = "/apps";
 constexpr char kTraceFile[] = "/tmp/trace.txt";
@@ -38,8 +35,6 @@ EM_JS(void, web_stdout, (const char* text, int length), {
 });
 
 EM_JS(void, web_problem, (const char* text), { Module.zenobraPage.problem(UTF8ToString(text)); });
-
-struct ScriptUsedUp {};
 
 // The virtual clock: time jumps, keys come from the script, and the frames
 // the page's tests name are kept as pictures.
@@ -57,7 +52,7 @@ class PageScriptHost final : public pc::Host {
     if (snapshots_.count(frame)) HandPictureToPage(machine, frame, rgba_, true);
   }
   void KeyboardIdle(pc::Machine& machine) override {
-    if (!keys_.KeyboardIdle(machine)) throw ScriptUsedUp{};
+    if (!keys_.KeyboardIdle(machine)) throw KeyScriptRanOut{machine.frame()};
   }
 
  private:
@@ -77,26 +72,14 @@ std::set<std::uint64_t> Frames(const std::string& list) {
   return frames;
 }
 
-// Runs the session to its end; the program's exit code, or the runner's
-// status when the run could not go on.
+// Runs the session to its end as every front end does; what it says goes to
+// the page.
 int Run(Session& session) {
-  pc::Machine& machine = session.machine();
-  machine.dos().SetStdoutSink([](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });
-  try {
-    try {
-      return session.Run();
-    } catch (const pc::ProgramEnded& ended) {
-      session.Finish();
-      return ended.exitCode;
-    } catch (const ScriptUsedUp&) {
-      session.Finish();
-      web_problem(("key script ran out at frame " + std::to_string(machine.frame())).c_str());
-      return kScriptRanOutStatus;
-    }
-  } catch (const std::runtime_error& error) {
-    web_problem(error.what());
-    return kOutputFailedStatus;
-  }
+  session.machine().dos().SetStdoutSink(
+      [](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });
+  const RunEnd end = RunToEnd(session);
+  for (const std::string& line : end.lines) web_problem(line.c_str());
+  return end.status;
 }
 
 SessionOptions Options(bool trace) {
@@ -141,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE int zenobra_run_script(const char* keys, const char* snapsh
     script = ParseKeyScript(keys);
   } catch (const KeyScriptError& error) {
     web_problem(error.what());
-    return kUsageStatus;
+    return kRefusedStatus;
   }
   PageScriptHost host(std::move(script), Frames(snapshots));
   Session session(Options(trace != 0), host);

@@ -2,8 +2,14 @@
 // on the real clock.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +20,15 @@
 #include "host/frontends.h"
 #include "host/session.h"
 #include "host/real_time_host.h"
+#include "host/run_end.h"
 #include "host/window/window_front_end.h"
+#include "pc/bios.h"
 #include "pc/dos.h"
 #include "pc/vga.h"
 
 namespace host::window {
 
 namespace {
-
-constexpr int kUsageStatus = 2;          // as the headless runner's
-constexpr int kOutputFailedStatus = 125;
 
 // The SDL library for the length of a run.
 struct SdlVideo {
@@ -73,14 +78,86 @@ bool SoftwareOpenGl() {
   return software;
 }
 
-int CannotShow(const std::string& why) {
-  std::fprintf(stderr, "zenobra: --window: %s\n", why.c_str());
-  return kUsageStatus;
+int CannotShow(const std::string& why) { return Report(Refused("--window: " + why)); }
+
+// Why the X display `name` cannot be opened, as its connection says; empty
+// when it can be.
+std::string WhyNoXDisplay(const std::string& name) {
+  errno = 0;
+  xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+  const int failure = xcb_connection_has_error(connection);
+  const int error = errno;
+  xcb_disconnect(connection);
+  switch (failure) {
+    case 0: return "";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "not the name of a display";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+    case XCB_CONN_ERROR: return error != 0 ? std::strerror(error) : "the X server does not answer";
+    default: return "the X server refused the connection";
+  }
 }
+
+// The ways out that come from outside the window, taken as the terminal
+// takes them: SIGINT is Ctrl-Break, as Ctrl-C is there; SIGTERM and SIGHUP
+// end the run at once with 255, as does a lost connection to the X server
+// (the terminal's hang-up). SDL's own signal handling is left out.
+volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t terminated = 0;
+bool displayLost = false;
+
+void OnSignal(int signal) { (signal == SIGINT ? interrupted : terminated) = 1; }
+
+// Xlib's default on a lost connection prints its own line and exits with 1;
+// instead the connection is given up and the run ends as above.
+int OnDisplayLost(Display*) { return 0; }
+void OnDisplayLostExit(Display*, void*) { displayLost = true; }
+
+class Signals {
+ public:
+  Signals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~Signals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_;
+};
+
+class WaysOut final : public RealTimeFrontEnd {
+ public:
+  explicit WaysOut(WindowFrontEnd& window) : window_(window) {}
+  void WaitForInput(pc::Machine& machine, WallTime until) override {
+    if (!displayLost) window_.WaitForInput(machine, until);
+    if (terminated || displayLost) machine.Exit(255);
+    if (interrupted) {
+      interrupted = 0;
+      machine.keyboard().CtrlBreak();
+    }
+  }
+  void Present(pc::Machine& machine, std::uint64_t frame) override {
+    if (!displayLost) window_.Present(machine, frame);
+  }
+  void Finish(pc::Machine& machine) override {
+    if (!displayLost) window_.Finish(machine);
+  }
+  void KeyboardWaits(pc::Machine& machine) override {
+    if (!displayLost) window_.KeyboardWaits(machine);
+  }
+
+ private:
+  WindowFrontEnd& window_;
+};
 
 }  // namespace
 
-int Run(const SessionOptions& options, int scale) {
+int Run(CommandLine& commandLine) {
+  int scale = commandLine.scale.value_or(0);
   const std::string display = Environment("DISPLAY");
   const std::string wayland = Environment("WAYLAND_DISPLAY");
   if (display.empty() && wayland.empty()) return CannotShow("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -88,7 +165,13 @@ int Run(const SessionOptions& options, int scale) {
   // the console's (KMS) or to none at all.
   if (Environment("SDL_VIDEODRIVER").empty()) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, display.empty() ? "wayland" : wayland.empty() ? "x11" : "x11,wayland");
+    // SDL says only "x11 not available" when the display cannot be opened.
+    if (wayland.empty()) {
+      const std::string why = WhyNoXDisplay(display);
+      if (!why.empty()) return CannotShow("cannot open the display DISPLAY=" + display + ": " + why);
+    }
   }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Whole pixels, no waiting for the monitor, and a window that behaves as
   // a desktop window (the screen saver and the compositor keep working).
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -99,17 +182,17 @@ int Run(const SessionOptions& options, int scale) {
   SdlVideo video;
   if (!video.ok) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
-    return CannotShow("cannot open the display (" + which + "): " + SDL_GetError());
+    return CannotShow("cannot open the display " + which + ": " + SDL_GetError());
   }
   // The session first: a file it cannot use is refused before a window opens.
   WindowFrontEnd frontEnd;
-  RealTimeHost host(frontEnd);
+  WaysOut waysOut(frontEnd);
+  RealTimeHost host(waysOut);
   std::optional<Session> session;
   try {
-    session.emplace(options, host);
+    session.emplace(commandLine.session, host);
   } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    return kUsageStatus;
+    return Report(Refused(error.what()));
   }
   if (SoftwareOpenGl()) {
     // (SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION, when set, win.)
@@ -135,6 +218,12 @@ int Run(const SessionOptions& options, int scale) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
   }
   SDL_SetWindowMinimumSize(window.object, pc::kPictureWidth, pc::kPictureHeight);
+  SDL_SysWMinfo windowSystem;
+  SDL_VERSION(&windowSystem.version);
+  if (SDL_GetWindowWMInfo(window.object, &windowSystem) == SDL_TRUE && windowSystem.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(OnDisplayLost);
+    XSetIOErrorExitHandler(windowSystem.info.x11.display, OnDisplayLostExit, nullptr);
+  }
   Owned<SDL_Renderer, SDL_DestroyRenderer> renderer{SDL_CreateRenderer(window.object, -1, 0)};
   if (renderer.object == nullptr) {
     renderer.object = SDL_CreateRenderer(window.object, -1, SDL_RENDERER_SOFTWARE);
@@ -157,24 +246,17 @@ int Run(const SessionOptions& options, int scale) {
   pc::Machine& machine = session->machine();
   frontEnd.Start(machine, window.object, renderer.object, texture.object);
   host.Start(machine);
-  int status;
-  try {
-    try {
-      status = session->Run();
-    } catch (const pc::ProgramEnded& ended) {
-      session->Finish();
-      status = ended.exitCode;
-    }
-  } catch (const std::runtime_error& error) {  // the trace or the dump could not be written
-    std::fprintf(stderr, "zenobra: %s\n", error.what());
-    status = kOutputFailedStatus;
-  }
+  Signals signals;
+  RunEnd end = RunToEnd(*session);
   host.Finish(machine);
-  const pc::Dos::Failure& failure = machine.dos().lastFailure();
-  if (failure.error != 0 && status == failure.error) {
-    std::fprintf(stderr, "zenobra: %s: %s\n", failure.name.c_str(), failure.reason.c_str());
+  if (displayLost) {
+    end.lines.insert(end.lines.begin(), "--window: the connection to the display DISPLAY=" + display + " was lost");
+    // Taking the window down would wait forever for the X server's answer.
+    const int status = Report(end);
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  return status;
+  return Report(end);
 }
 
 }  // namespace host::window

@@ -179,8 +179,10 @@ bool WindowFrontEnd::EventsMayWait() const {
 bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // Closing the window ends the program at once, as Ctrl-Break would.
-      machine.Exit(255);
+      // Closing the window is Ctrl-Break, as Ctrl+Pause is (during the
+      // closing fade the program reads no key, and still ends with 0).
+      machine.keyboard().CtrlBreak();
+      return true;
     case SDL_KEYDOWN:
       if (TogglesFullscreen(event.key.keysym)) {
         if (event.key.repeat == 0) ToggleFullscreen();
@@ -196,7 +198,8 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          machine.Exit(255);
+          machine.keyboard().CtrlBreak();
+          return true;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           ReadRefreshRate();
           presentWanted_ = true;

@@ -32,7 +32,7 @@ class WindowFrontEnd final : public RealTimeFrontEnd {
   void Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
 
   // Takes the window's events until `until` or the first key. Closing the
-  // window ends the run with exit code 255, as Ctrl-Break would.
+  // window types Ctrl-Break.
   void WaitForInput(pc::Machine& machine, WallTime until) override;
   void Present(pc::Machine& machine, std::uint64_t frame) override;
   void Finish(pc::Machine& machine) override;
