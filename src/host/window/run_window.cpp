@@ -22,7 +22,7 @@
 #include "host/real_time_host.h"
 #include "host/run_end.h"
 #include "host/window/window_front_end.h"
-#include "pc/bios.h"
+#include "pc/keyboard.h"
 #include "pc/dos.h"
 #include "pc/vga.h"
 
