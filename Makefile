@@ -7,6 +7,7 @@
 # needs, `make test` everything.
 #   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
 #   make package   $(BUILD)/zenobra_VERSION_amd64.deb
+#   make windows   $(BUILD)/windows/zenobra.exe and its release zip
 
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -18,11 +19,14 @@ DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
             dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
-            emscripten node-acorn chromium ncurses-term locales jwm x11-utils
+            emscripten node-acorn chromium ncurses-term locales jwm x11-utils \
+            $(WINDOWS_PACKAGES) wine64
+# To cross-build zenobra.exe as well.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-x86-64-dev
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
-        check-freestanding bench clean web run-web test-web
+        check-freestanding bench clean web run-web test-web windows
 
 all: build
 
@@ -83,7 +87,7 @@ check-freestanding:
 	tools/check-freestanding.sh $(BUILD)/freestanding
 	tools/check-layers.py
 
-test: build check-freestanding
+test: build windows check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
 	$(MAKE) --no-print-directory test-web
@@ -113,6 +117,20 @@ run-web: web
 test-web: web build-zenobra
 	cd tests/web && npm ci --no-audit --no-fund --silent
 	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
+
+# zenobra.exe and the release zip: build/windows/, cross-built with Debian's
+# MinGW-w64 in its own tree; the VGA font's converter, the icons and
+# ZENOBRA.COM come from the native tree.
+WINDOWS := $(BUILD)/windows
+windows: deps-dist
+	$(call install_missing,$(WINDOWS_PACKAGES))
+	$(configure_no_tests)
+	cmake --build $(BUILD) --target psf_to_cpp zenobra_data zenobra_dos -j$(JOBS) >/dev/null
+	cmake -S . -B $(BUILD)/windows-cmake -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DZENOBRA_PSF_TO_CPP=$(abspath $(BUILD))/src/pc/psf_to_cpp \
+	  -DZENOBRA_WINDOWS_DIR=$(abspath $(WINDOWS)) -DZENOBRA_ICONS=$(abspath $(BUILD))/packaging/icons \
+	  -DZENOBRA_DOS_PROGRAM=$(abspath $(BUILD))/dos/ZENOBRA.COM >/dev/null
+	cmake --build $(BUILD)/windows-cmake -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD)
