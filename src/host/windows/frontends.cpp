@@ -5,9 +5,15 @@
 #include <iterator>
 
 namespace host {
+
+namespace console {
+int Run(CommandLine& commandLine);
+}
+
 namespace {
 
 constexpr FrontEnd kTable[] = {
+    {"--console", "the program in this console window (the default)", console::Run},
     {"--headless", "no display; keys come from a script (for tests)", headless::Run},
 };
 
