@@ -2,6 +2,10 @@
 // in (the default), a window of its own, or none.
 #include "host/frontends.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <iterator>
 
 namespace host {
@@ -11,6 +15,14 @@ int Run(CommandLine& commandLine);
 }
 
 namespace {
+
+// The standard streams carry bytes as they are, as on Linux: the program's
+// lines end in CR LF already, and a trace or key script piped through them
+// must not change.
+const bool kBinaryStreams = [] {
+  for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+  return true;
+}();
 
 constexpr FrontEnd kTable[] = {
     {"--console", "the program in this console window (the default)", console::Run},
