@@ -48,6 +48,7 @@ TEST(ConsoleKeyboard, KeyEventsGiveTheirKeyWords) {
       {"grey Down", {Down(0x28, 0x50, 0, kEnhanced)}, {0x5000}},
       {"keypad 2 with Num Lock", {Down(0x62, 0x50, u'2', kNumLock)}, {0x5032}},
       {"F1", {Down(0x70, 0x3B, 0)}, {0x3B00}},
+      {"Left as Wine gives it (no ENHANCED_KEY)", {Down(0x25, 0x4B, 0), Up(0x25, 0x4B)}, {0x4B00}},
       {"Esc", {Down(0x1B, 0x01, 0x1B)}, {0x011B}},
       {"Ctrl-C: the letter from the key, not the control code", {Down('C', 0x2E, 0x03, kLeftCtrl)}, {0x2E03}},
       {"right Ctrl-Z", {Down('Z', 0x2C, 0x1A, kRightCtrl)}, {0x2C1A}},
