@@ -1,45 +1,71 @@
-# The two commands of the README, and the DOS build.
-#   make run    runs zenobra in this terminal
-#   make test   runs every test: units, whole sessions, tmux, Xvfb, DOSBox,
-#               FreeDOS in qemu, DOSBox-X
-# Both install missing Debian packages first when run as root (and name
-# them otherwise), then build from nothing: `make run` only what zenobra
-# needs, `make test` everything.
+# The two commands of the README, and the build's other entry points.
+#   make        builds zenobra
+#   make run    builds zenobra and runs it in this terminal
+#   make test   builds everything from nothing and runs every test: units,
+#               whole sessions, tmux, Xvfb, DOSBox, FreeDOS in qemu,
+#               DOSBox-X, Chromium
+# Each first installs the Debian packages it needs when run as root (saying
+# which, apt's output kept in $(BUILD)/apt.log), and names them otherwise:
+# `make` and `make run` only what zenobra needs, `make test` the whole test
+# toolchain.
 #   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
-#   make package   $(BUILD)/zenobra_VERSION_amd64.deb
+#   make package   $(BUILD)/zenobra_VERSION_amd64.deb, by dpkg-buildpackage from debian/
 #   make windows   $(BUILD)/windows/zenobra.exe and its release zip
+#   make dos, make web, make fuzz, make sanitize: dos.mk, below, fuzz.mk
+#
+# The Makefile drives CMake, never the other way round. Every output is
+# under $(BUILD), in one CMake tree per target machine:
+#   $(BUILD)            zenobra, its tests and its installation
+#   $(BUILD)/dos        ZENOBRA.COM and TESTRUN.COM (cmake/dos-toolchain.cmake),
+#                       which the native tree configures and builds with it
+#   $(BUILD)/web-cmake  the web page, into $(BUILD)/web (Emscripten), with
+#                       the native tree's font converter (ZENOBRA_NATIVE_TOOLS)
+#   $(BUILD)/windows-cmake  zenobra.exe and its zip, into $(BUILD)/windows
+#                       (cmake/mingw-w64-x86_64.cmake), with the native
+#                       tree's font converter, icons and ZENOBRA.COM
 
 BUILD ?= build
 PREFIX ?= /usr/local
 # To build zenobra and run it.
 RUN_PACKAGES := g++ make cmake pkg-config binutils libpng-dev libsdl2-dev libncurses-dev console-data
+# To build ZENOBRA.COM as well (in the native tree).
+DOS_PACKAGES := $(RUN_PACKAGES) python3
 # To install it or make the package as well: the DOS program, the icons and
 # the changelog, and the package's dependencies.
-DIST_PACKAGES := $(RUN_PACKAGES) python3 imagemagick dpkg-dev
+DIST_PACKAGES := $(DOS_PACKAGES) imagemagick dpkg-dev debhelper
+# To build the web page.
+WEB_PACKAGES := $(RUN_PACKAGES) emscripten node-acorn
+# To cross-build zenobra.exe and its zip as well.
+WINDOWS_PACKAGES := $(DIST_PACKAGES) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
+                    mingw-w64-x86-64-dev
 # To run every test as well.
-PACKAGES := $(DIST_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool x11-apps \
-            dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian desktop-file-utils man-db \
-            emscripten node-acorn chromium ncurses-term locales jwm x11-utils \
+PACKAGES := $(DIST_PACKAGES) $(WEB_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool \
+            x11-apps dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian \
+            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils \
             $(WINDOWS_PACKAGES) wine64
-# To cross-build zenobra.exe as well.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev mingw-w64-x86-64-dev
 JOBS ?= $(shell nproc)
+# The build's progress, without the directories of CMake's own makefiles.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test deps deps-run deps-dist build build-zenobra build-dist install uninstall package \
-        check-freestanding bench clean web run-web test-web windows
+.PHONY: all run test deps deps-run deps-dos deps-dist deps-web build-zenobra build-tests build-dist \
+        install uninstall package check-freestanding bench clean web run-web test-web windows
 
-all: build
+all: build-zenobra
 
-# install_missing(packages): as root, installs those that are missing;
-# otherwise names them in one command to paste.
+# install_missing(packages): as root, installs those that are missing,
+# naming them and the log of apt's output; otherwise names them in one
+# command to paste.
+APT_LOG := $(BUILD)/apt.log
 define install_missing
-	@missing=$$(for p in $(1); do \
+	@missing=$$(for p in $(sort $(1)); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	missing=$$(echo $$missing); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing: $$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	    mkdir -p $(BUILD); \
+	    echo "Installing the Debian packages $$missing (apt's output in $(APT_LOG))"; \
+	    { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; } >$(APT_LOG) 2>&1 \
+	      || { echo "apt-get failed: see $(APT_LOG)" >&2; exit 1; }; \
 	  else \
 	    echo "Missing Debian packages; install them with:" >&2; \
 	    echo "sudo apt-get install $$missing" >&2; exit 1; \
@@ -51,20 +77,30 @@ deps:
 	$(call install_missing,$(PACKAGES))
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
+deps-dos:
+	$(call install_missing,$(DOS_PACKAGES))
 deps-dist:
 	$(call install_missing,$(DIST_PACKAGES))
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
 
-# A new build directory leaves out the tests (and GoogleTest) until
-# `make test` asks for them.
-configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(1) >/dev/null
-configure_no_tests = $(call configure,$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DZENOBRA_TESTS=OFF))
+# configure_native(dir, options): a native tree.
+configure_native = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) >/dev/null
+# The native tree has the tests (and needs GoogleTest) when the goal runs
+# them; a goal of `make test` that runs as a make of its own is told so.
+ZENOBRA_TESTS ?= $(if $(filter test bench,$(MAKECMDGOALS)),ON,OFF)
+configure = $(call configure_native,$(BUILD),-DZENOBRA_TESTS=$(ZENOBRA_TESTS))
 
 build-zenobra: deps-run
-	$(configure_no_tests)
+	$(configure)
 	cmake --build $(BUILD) -j$(JOBS) --target zenobra
 
 build-dist: deps-dist
-	$(configure_no_tests)
+	$(configure)
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-tests: deps
+	$(configure)
 	cmake --build $(BUILD) -j$(JOBS)
 
 install: build-dist
@@ -73,61 +109,65 @@ install: build-dist
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P packaging/uninstall.cmake
 
-package: build-dist
-	cd $(BUILD) && cpack
+# The package is built from a copy of the tree in $(BUILD)/zenobra-VERSION,
+# its results (the packages, .buildinfo, .changes) beside it in $(BUILD).
+package: deps-dist
+	packaging/build-deb.sh $(BUILD) -b -J$(JOBS)
 
-build: deps
-	$(call configure,-DZENOBRA_TESTS=ON)
-	cmake --build $(BUILD) -j$(JOBS)
-
+# A program that ends with a status other than 0 has said why itself: make
+# then ends at once, rather than adding an error line of its own, by the one
+# signal that make does not catch and shells do not report (SIGPIPE; status
+# 141). $(BUILD)/zenobra gives the program's own status.
 run: build-zenobra
-	$(BUILD)/zenobra
+	@$(BUILD)/zenobra || kill -PIPE $$PPID
 
-check-freestanding:
-	tools/check-freestanding.sh $(BUILD)/freestanding
+check-freestanding: dos
+	cmake --build $(DOS_BUILD) --target check-freestanding
 	tools/check-layers.py
 
-test: build windows check-freestanding
+test: build-tests windows check-freestanding
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) --no-print-directory test-dos DOS_RUNNER=$(abspath $(BUILD))/zenobra
-	$(MAKE) --no-print-directory test-web
+	$(MAKE) test-dos ZENOBRA_TESTS=ON DOS_RUNNER=$(abspath $(BUILD))/zenobra
+	$(MAKE) test-web ZENOBRA_TESTS=ON
 
-bench: build
+bench: build-tests
 	cmake --build $(BUILD) --target benchmarks
 
-# The web page: build/web/ (index.html, page.js, zenobra.js, zenobra.wasm),
-# built with Debian's Emscripten in its own tree; the VGA font's converter
-# comes from the native tree. Debian's Emscripten finds node-acorn only
-# through NODE_PATH.
+# The web page: $(BUILD)/web/ (index.html, page.js, zenobra.js,
+# zenobra.wasm), built with Debian's Emscripten in its own tree; the VGA
+# font's converter comes from the native tree. Debian's Emscripten finds
+# node-acorn only through NODE_PATH.
 WEB := $(BUILD)/web
 WEB_PORT ?= 8080
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
-web: deps
-	$(configure_no_tests)
+web: deps-web
+	$(configure)
 	cmake --build $(BUILD) --target psf_to_cpp -j$(JOBS) >/dev/null
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)/web-cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DZENOBRA_PSF_TO_CPP=$(abspath $(BUILD))/src/pc/psf_to_cpp -DZENOBRA_WEB_DIR=$(abspath $(WEB)) >/dev/null
+	  -DZENOBRA_NATIVE_TOOLS=$(abspath $(BUILD))/native-tools.cmake -DZENOBRA_WEB_DIR=$(abspath $(WEB)) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)/web-cmake -j$(JOBS)
 
 run-web: web
 	@echo "ZENOBRA: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
 
-# The page in Debian's Chromium, driven by puppeteer-core (tests/web/package.json).
-test-web: web build-zenobra
+# The page in Debian's Chromium, driven by puppeteer-core (tests/web/package.json),
+# against the headless runner's pictures.
+test-web: deps web
+	cmake --build $(BUILD) -j$(JOBS) --target zenobra
 	cd tests/web && npm ci --no-audit --no-fund --silent
 	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
 
-# zenobra.exe and the release zip: build/windows/, cross-built with Debian's
-# MinGW-w64 in its own tree; the VGA font's converter, the icons and
-# ZENOBRA.COM come from the native tree.
+# zenobra.exe and its release zip: $(BUILD)/windows/, cross-built with
+# Debian's MinGW-w64 in its own tree; the VGA font's converter, the icons
+# and ZENOBRA.COM come from the native tree.
 WINDOWS := $(BUILD)/windows
 windows: deps-dist
 	$(call install_missing,$(WINDOWS_PACKAGES))
-	$(configure_no_tests)
+	$(configure)
 	cmake --build $(BUILD) --target psf_to_cpp zenobra_data zenobra_dos -j$(JOBS) >/dev/null
 	cmake -S . -B $(BUILD)/windows-cmake -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
-	  -DCMAKE_BUILD_TYPE=Release -DZENOBRA_PSF_TO_CPP=$(abspath $(BUILD))/src/pc/psf_to_cpp \
+	  -DCMAKE_BUILD_TYPE=Release -DZENOBRA_NATIVE_TOOLS=$(abspath $(BUILD))/native-tools.cmake \
 	  -DZENOBRA_WINDOWS_DIR=$(abspath $(WINDOWS)) -DZENOBRA_ICONS=$(abspath $(BUILD))/packaging/icons \
 	  -DZENOBRA_DOS_PROGRAM=$(abspath $(BUILD))/dos/ZENOBRA.COM >/dev/null
 	cmake --build $(BUILD)/windows-cmake -j$(JOBS)
@@ -135,5 +175,5 @@ windows: deps-dist
 clean:
 	rm -rf $(BUILD)
 
--include dos.mk
--include fuzz.mk
+include dos.mk
+include fuzz.mk

@@ -5,19 +5,20 @@
 #                                 a failing one is left in
 #                                 $(FUZZ_BUILD)/artifacts (add it to
 #                                 tests/fuzz/corpus/TARGET, where every build
-#                                 replays it)
+#                                 replays it); a target's dictionary,
+#                                 tests/fuzz/TARGET.dict, guides it
 #   make sanitize                 the whole CTest suite under AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer
 
-FUZZ_BUILD ?= build-fuzz
-SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= $(BUILD)/fuzz
+SANITIZE_BUILD ?= $(BUILD)/sanitize
 FUZZ_SECONDS ?= 30
 
 .PHONY: fuzz sanitize
 
 fuzz: deps
 	$(call install_missing,clang)
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENOBRA_FUZZ=ON >/dev/null
+	CC=clang CXX=clang++ $(call configure_native,$(FUZZ_BUILD),-DZENOBRA_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
 	tools/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -33,7 +34,7 @@ SANITIZE_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=$(1) \
 WINDOW_TESTS = ^(WindowSession|package)\.
 
 sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENOBRA_SANITIZE=ON >/dev/null
+	$(call configure_native,$(SANITIZE_BUILD),-DZENOBRA_SANITIZE=ON)
 	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	cd $(SANITIZE_BUILD) && $(call SANITIZE_ENV,1) ctest --output-on-failure -j$(JOBS) -E '$(WINDOW_TESTS)'
 	cd $(SANITIZE_BUILD) && $(call SANITIZE_ENV,0) ctest --output-on-failure -j$(JOBS) -R '$(WINDOW_TESTS)'

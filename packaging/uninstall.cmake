@@ -16,8 +16,9 @@ foreach(file IN LISTS files)
   get_filename_component(dir "${path}" DIRECTORY)
   list(APPEND dirs "${dir}")
 endforeach()
-# Our own directories, if empty now: share/zenobra, share/doc/zenobra and the
-# icon directories that only held our icons are left alone when not empty.
+# Our own directories, if empty now: share/zenobra, share/doc/zenobra,
+# libexec/zenobra and the icon directories that only held our icons are left
+# alone when not empty.
 list(REMOVE_DUPLICATES dirs)
 foreach(dir IN LISTS dirs)
   if(dir MATCHES "/zenobra$")

@@ -1,19 +1,18 @@
 #!/bin/sh
-# Compiles the program's own sources as the DOS build does (dos.mk's 16-bit
-# flags: freestanding, no exceptions, RTTI or standard library; warnings are
-# errors here) and refuses what could not run there: global constructors and
+# Refuses, in the program's objects as the DOS tree compiles them for this
+# check (cmake/dos.cmake: the 16-bit flags of cmake/dos-toolchain.cmake,
+# freestanding, no exceptions, RTTI or standard library, no link-time step,
+# warnings as errors), what could not run there: global constructors and
 # floating point.
+#   check-freestanding.sh OBJECT...   (cmake --build build/dos --target check-freestanding)
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$top/build/freestanding}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-objects=$(make --no-print-directory -s -C "$top" -f dos.mk dos-freestanding-objects DOS_FREESTANDING_OUT="$out")
+[ $# -gt 0 ] || { echo "usage: check-freestanding.sh OBJECT..." >&2; exit 2; }
 tab=$(printf '\t')
 status=0
-for object in $objects; do
-  source=${object#"$out"/}
-  source=${source%.o}
+for object in "$@"; do
+  # CMake keeps an object under its target's folder, by the source's path.
+  source=${object##*.dir/}
+  source=${source%.*}
   if objdump -h "$object" | grep -Eq '\.(init_array|ctors)'; then
     echo "$source: global constructor" >&2
     status=1
@@ -25,5 +24,5 @@ for object in $objects; do
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "freestanding: program sources build for the 16-bit target"
+[ $status -eq 0 ] && echo "freestanding: $# program sources build for the 16-bit target"
 exit $status

@@ -11,7 +11,9 @@ themselves into view. Every folder under src/program must have its place in
 LAYERS.
 
 The emulated PC (src/pc) models the hardware and knows no operating system:
-it includes no POSIX or Linux header.
+it includes no POSIX or Linux header. Neither it, the platform operations
+nor the host side (src/host) reach into the program: they include none of
+its headers (the program's entry, ProgramMain, is in platform.h).
 """
 
 import pathlib
@@ -51,13 +53,24 @@ def pc_faults():
     return faults
 
 
+def outside_faults():
+    faults = []
+    for folder in ("pc", "platform", "host"):
+        for source in sorted((SRC / folder).rglob("*.[ch]*")):
+            for header in INCLUDE.findall(source.read_text(errors="replace")):
+                if header.split("/")[0] in LAYERS:
+                    faults.append(f"{source.relative_to(SRC.parent)}: includes the program's {header}")
+    return faults
+
+
 def main():
-    faults = program_faults() + pc_faults()
+    faults = program_faults() + pc_faults() + outside_faults()
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
         return 1
-    print(f"layers: {' > '.join(LAYERS)} include only downwards; src/pc includes no operating-system header")
+    print(f"layers: {' > '.join(LAYERS)} include only downwards; src/pc includes no operating-system header; "
+          "nothing outside the program includes its headers")
     return 0
 
 

@@ -18,8 +18,12 @@ for fuzzer in "$build"/tests/fuzz/fuzz_*; do
   # Sessions are whole runs of the program: short inputs keep each quick.
   max_len=4096
   [ "$name" = session ] && max_len=256
+  # A target's dictionary (tests/fuzz/TARGET.dict) names the tokens of its
+  # input, so that mutations make whole ones.
+  dict=
+  [ -f "$source_dir/tests/fuzz/$name.dict" ] && dict=-dict=$source_dir/tests/fuzz/$name.dict
   log=$build/artifacts/$name.log
-  if "$fuzzer" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -close_fd_mask=1 \
+  if "$fuzzer" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -close_fd_mask=1 $dict \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       "$corpus" "$source_dir/tests/fuzz/corpus/$name" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

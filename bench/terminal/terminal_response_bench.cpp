@@ -17,7 +17,10 @@
 //             while the menu works through a full queue of keys it ignores;
 //   paste     a bracketed paste of 200,000 characters into the first field
 //             of a form: the keys the program read (its trace) and the time
-//             until a key typed after the paste shows.
+//             until a key typed after the paste shows;
+//   stalled   a terminal that reads nothing any more, its pty full (the
+//             form sliding in): the time from Ctrl-C, SIGTERM and SIGHUP to
+//             the exit, and its status.
 //
 // Built with the benchmarks (cmake --build BUILD --target benchmarks), run
 // by hand:
@@ -76,6 +79,7 @@ class Run {
   ~Run() { StopStreaming(); }
 
   PtyTerminal& terminal() { return terminal_; }
+  pid_t pid() const { return process_->pid(); }
   void Type(const std::string& bytes) { terminal_.Type(bytes); }
   std::string File(const std::string& name) const { return directory_.File(name); }
 
@@ -430,6 +434,37 @@ void Paste(const std::string& program) {
   std::printf("  exit status after Ctrl-C: %d\n", status.value_or(-1));
 }
 
+void Stalled(const std::string& program) {
+  std::printf("a terminal that reads nothing, its pty full:\n");
+  const std::pair<const char*, int> ways[] = {{"Ctrl-C", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& [name, signal] : ways) {
+    Run run(program, {});
+    if (!TitleAtRest(run)) {
+      std::printf("  %s: the title never came to rest\n", name);
+      continue;
+    }
+    run.terminal().StopReading();
+    run.Type("\r");  // the form slides in, far more than the pty holds
+    if (!session::WaitFor([&] { return run.terminal().Full(); }, kStartBound, milliseconds(1))) {
+      std::printf("  %s: the pty never filled\n", name);
+      continue;
+    }
+    const Clock::time_point start = Clock::now();
+    if (signal == 0) {
+      run.Type("\x03");
+    } else {
+      kill(run.pid(), signal);
+    }
+    Clock::time_point exited;
+    const std::optional<int> status = run.WaitExit(milliseconds(30000), &exited);
+    if (status) {
+      std::printf("  %s -> exit %.3f s, exit status %d\n", name, Seconds(exited - start), *status);
+    } else {
+      std::printf("  %s: still running 30 s later\n", name);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -450,5 +485,6 @@ int main(int argc, char** argv) {
   Flood(program, floodSeconds > 0 ? floodSeconds : 20);
   FloodAtTheMenu(program);
   Paste(program);
+  Stalled(program);
   return 0;
 }

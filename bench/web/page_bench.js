@@ -1,91 +1,161 @@
-// The web page's costs in Debian's Chromium (headless): the size of
-// build/web/ (raw and gzip), the time to a page ready to start and from the
-// start to the first frame of the title's slide, the frames of that slide
-// and of the first form's presented and drawn, and the renderer's main-thread time (Chromium's own
-// TaskDuration) while the menu waits for a key and while the program fades out.
+// The web page's costs beside DOSBox-X's WebAssembly build (npm's emulators
+// package) running ZENOBRA.COM, in one Debian Chromium (headless), each on
+// its own page from its own static server, measured the same way: the bytes
+// fetched until the title is at rest (as sent, compressed where the server
+// has a compressed copy, and as read), the time from asking for the page to
+// its first picture and to the title at rest (the menu waiting for a key),
+// the renderer process's CPU from the page's load event to the title at
+// rest (the program's start, and the title's slide) and at rest, and its
+// private memory at rest. Then the page's frames of the title's slide and
+// of the first form's, and Lighthouse's performance score as a phone and as
+// a desktop.
 //
-//   make web && (cd tests/web && npm ci) && node bench/web/page_bench.js build/web
+//   make web dos && (cd tests/web && npm ci) && (cd tests/dos/dosbox-x && npm ci) &&
+//   node bench/web/page_bench.js build/web build/dos/ZENOBRA.COM
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
-const puppeteer = require(require.resolve('puppeteer-core', {paths: [path.join(__dirname, '../../tests/web')]}));
+const tests = path.join(__dirname, '../../tests/web');
+const puppeteer = require(require.resolve('puppeteer-core', {paths: [tests]}));
+const {serve, chromiumArgs} = require(path.join(tests, 'static_server'));
+const {lighthouse} = require(path.join(tests, 'lighthouse'));
 
 const web = process.argv[2] || 'build/web';
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const program = process.argv[3] || 'build/dos/ZENOBRA.COM';
+const emulators = path.dirname(require.resolve('emulators', {paths: [path.join(__dirname, '../../tests/dos/dosbox-x')]}));
 const kSlideEnd = 52;  // the title slides in over frames 1 to 52
+const kRestMs = 10000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function main() {
-  let raw = 0;
-  let gzip = 0;
-  for (const name of fs.readdirSync(web)) {
-    const data = fs.readFileSync(path.join(web, name));
-    raw += data.length;
-    gzip += zlib.gzipSync(data, {level: 9}).length;
-  }
-  console.log(`${web}: ${raw} bytes, ${gzip} gzipped`);
+// DOSBox-X's page, its emulator and ZENOBRA.COM, in a folder of their own.
+function dosboxFolder() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zenobra-bench-dosbox-x-'));
+  fs.copyFileSync(path.join(__dirname, 'dosbox-x.html'), path.join(folder, 'index.html'));
+  for (const name of ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm']) fs.copyFileSync(path.join(emulators, name), path.join(folder, name));
+  fs.copyFileSync(program, path.join(folder, 'ZENOBRA.COM'));
+  return folder;
+}
 
-  const server = http.createServer((request, response) => {
-    const file = path.join(web, path.normalize(new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html')));
-    fs.readFile(file, (error, data) => {
-      response.writeHead(error ? 404 : 200, {'content-type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(error ? undefined : data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+// The renderer processes of the browser (pid -> CPU seconds).
+async function renderers(browserSession) {
+  const {processInfo} = await browserSession.send('SystemInfo.getProcessInfo');
+  return new Map(processInfo.filter((p) => p.type === 'renderer').map((p) => [p.id, p.cpuTime]));
+}
+function privateBytes(pid) {
+  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return [...rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)].reduce((sum, m) => sum + Number(m[1]) * 1024, 0);
+}
+
+// One page measured: `started(page)` starts the program if it waits for
+// that; `firstPicture(page)`, `atRest(page)`: page-side expressions
+// resolving to performance.now() times.
+async function measure(browser, url, {started, firstPicture, atRest}) {
+  const browserSession = await browser.target().createCDPSession();
+  const context = await browser.createBrowserContext();
+  const before = await renderers(browserSession);
+  const page = await context.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  const sent = new Map();
+  const read = new Map();
+  cdp.on('Network.dataReceived', (e) => read.set(e.requestId, (read.get(e.requestId) || 0) + e.dataLength));
+  cdp.on('Network.loadingFinished', (e) => sent.set(e.requestId, e.encodedDataLength));
+  await page.goto(url);
+  const ours = [...(await renderers(browserSession)).keys()].filter((pid) => !before.has(pid));
+  const cpu = async () => {
+    const now = await renderers(browserSession);
+    return ours.reduce((sum, pid) => sum + (now.get(pid) || 0), 0);
+  };
+  const loadedCpu = await cpu();
+  const loaded = Date.now();
+  await started(page);
+  const times = await page.evaluate(`(async () => {
+    const at = async (expression) => { for (;;) { const t = eval(expression); if (t !== null) return t; await new Promise(requestAnimationFrame); } };
+    return {navigation: performance.timeOrigin, firstPicture: await at(${JSON.stringify(firstPicture)}), atRest: await at(${JSON.stringify(atRest)})};
+  })()`);
+  const result = {
+    sent: [...sent.values()].reduce((a, b) => a + b, 0),
+    read: [...read.values()].reduce((a, b) => a + b, 0),
+    firstPicture: times.firstPicture,
+    atRest: times.atRest,
+  };
+  const restStart = await cpu();
+  const start = Date.now();
+  result.slideCpu = (restStart - loadedCpu) / ((start - loaded) / 1000);
+  await sleep(kRestMs);
+  result.restCpu = (await cpu() - restStart) / ((Date.now() - start) / 1000);
+  result.privateBytes = ours.reduce((sum, pid) => sum + privateBytes(pid), 0);
+  await context.close();
+  await browserSession.detach();
+  return {page, result};
+}
+
+async function main() {
+  const folder = dosboxFolder();
+  const zenobraServer = await serve(web);
+  const dosboxServer = await serve(folder);
   const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-                                          args: ['--no-sandbox', '--disable-dev-shm-usage']});
+                                          args: chromiumArgs()});
   try {
-    const page = await browser.newPage();
-    // The share of one core the renderer's main thread is busy over `ms`.
-    const busy = async (ms) => {
-      const before = await page.metrics();
-      const start = Date.now();
-      await sleep(ms);
-      const after = await page.metrics();
-      return (100 * (after.TaskDuration - before.TaskDuration) / ((Date.now() - start) / 1000)).toFixed(2) + '%';
-    };
-    const loaded = Date.now();
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    // The page: started by a click as soon as it is ready.
+    const zenobra = (await measure(browser, zenobraServer.origin + '/', {
+      started: async (page) => {
+        await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
+        await page.click('#start-button');
+      },
+      firstPicture: 'window.zenobraFirstDrawn || (zenobra.drawn.length ? (window.zenobraFirstDrawn = performance.now()) : null)',
+      atRest: 'window.zenobraAtRest || (zenobra.idle ? (window.zenobraAtRest = performance.now()) : null)',
+    })).result;
+    const dosbox = (await measure(browser, dosboxServer.origin + '/', {
+      started: async () => {},
+      firstPicture: 'window.dosbox && dosbox.firstFrame',
+      atRest: 'window.dosbox && dosbox.menu',
+    })).result;
+
+    const kib = (bytes) => (bytes / 1024).toFixed(0) + ' KiB';
+    const rows = [
+      ['bytes to the title, as sent', kib(zenobra.sent), kib(dosbox.sent)],
+      ['bytes to the title, as read', kib(zenobra.read), kib(dosbox.read)],
+      ['first picture', zenobra.firstPicture.toFixed(0) + ' ms', dosbox.firstPicture.toFixed(0) + ' ms'],
+      ['title at rest', zenobra.atRest.toFixed(0) + ' ms', dosbox.atRest.toFixed(0) + ' ms'],
+      ['renderer CPU, loaded to at rest', (100 * zenobra.slideCpu).toFixed(1) + ' %', (100 * dosbox.slideCpu).toFixed(1) + ' %'],
+      [`renderer CPU at rest (${kRestMs / 1000} s)`, (100 * zenobra.restCpu).toFixed(1) + ' %', (100 * dosbox.restCpu).toFixed(1) + ' %'],
+      ['renderer private memory', (zenobra.privateBytes / 2 ** 20).toFixed(1) + ' MiB', (dosbox.privateBytes / 2 ** 20).toFixed(1) + ' MiB'],
+    ];
+    console.log(`${'(times from asking for the page)'.padEnd(34)} ${'the page'.padStart(12)} ${'DOSBox-X'.padStart(12)}`);
+    for (const [name, ours, theirs] of rows) console.log(`${name.padEnd(34)} ${ours.padStart(12)} ${theirs.padStart(12)}`);
+
+    // The page's frames: of the title's slide, and of the first form's
+    // (the 51 frames after the Enter that opens it).
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(zenobraServer.origin + '/');
     await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
-    console.log(`ready to start: ${Date.now() - loaded} ms after the page was asked for`);
-    console.log(`waiting for the start: ${await busy(5000)} of a core`);
-    await page.click('#canvas');
-    const started = Date.now();
-    await page.waitForFunction(() => zenobra.presented.length > 1);
-    console.log(`first frame of the title's slide: ${Date.now() - started} ms after the click`);
+    await page.click('#start-button');
     await page.waitForFunction(() => zenobra.idle !== null);
-    const frames = await page.evaluate(() => ({presented: zenobra.presented.slice(1), drawn: zenobra.drawn}));
-    const inSlide = (list) => list.filter((frame) => frame >= 1 && frame <= kSlideEnd).length;
-    console.log(`title slide: ${inSlide(frames.presented)} of ${kSlideEnd} frames presented, ` +
-                `${inSlide(frames.drawn)} drawn`);
-    await sleep(500);
-    console.log(`the menu waiting for a key, 10 s: ${await busy(10000)} of a core`);
-    // The first form slides in over the 51 frames after the one Enter is taken in.
     const menuFrame = await page.evaluate(() => zenobra.idle.frame);
     await page.keyboard.press('Enter');
     await page.waitForFunction((frame) => zenobra.idle.frame > frame, {}, menuFrame);
-    const form = await page.evaluate((frame) => ({
-      presented: zenobra.presented.filter((f) => f > frame && f <= frame + 51).length,
-      drawn: zenobra.drawn.filter((f) => f > frame && f <= frame + 51).length,
-    }), menuFrame);
-    console.log(`form slide: ${form.presented} of 51 frames presented, ${form.drawn} drawn`);
-    await page.click('#break');
-    await page.waitForFunction(() => zenobra.phase === 'ended');
+    const frames = await page.evaluate((menu, slideEnd) => {
+      const count = (list, from, to) => list.filter((frame) => frame >= from && frame <= to).length;
+      return {titlePresented: count(zenobra.presented.slice(1), 1, slideEnd), titleDrawn: count(zenobra.drawn.slice(1), 1, slideEnd),
+              formPresented: count(zenobra.presented, menu + 1, menu + 51), formDrawn: count(zenobra.drawn, menu + 1, menu + 51)};
+    }, menuFrame, kSlideEnd);
+    console.log(`title slide: ${frames.titlePresented} of ${kSlideEnd} frames presented, ${frames.titleDrawn} drawn`);
+    console.log(`form slide: ${frames.formPresented} of 51 frames presented, ${frames.formDrawn} drawn`);
+    await context.close();
 
-    await page.reload();
-    await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
-    await page.click('#canvas');
-    await page.waitForFunction(() => zenobra.idle !== null);
-    await page.keyboard.press('Escape');
-    console.log(`the fade out, 3 s: ${await busy(3000)} of a core`);
-    await page.waitForFunction(() => zenobra.phase === 'ended');
+    for (const formFactor of ['mobile', 'desktop']) {
+      const {scores, failed} = await lighthouse(browser, zenobraServer.origin + '/', formFactor, ['performance']);
+      console.log(`Lighthouse performance, ${formFactor}: ${scores.performance}` + (failed.length ? ` (short: ${failed.join(', ')})` : ''));
+    }
   } finally {
     await browser.close();
-    server.close();
+    zenobraServer.close();
+    dosboxServer.close();
+    fs.rmSync(folder, {recursive: true, force: true});
   }
 }
 

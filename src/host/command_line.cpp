@@ -9,8 +9,7 @@
 #include <sstream>
 
 #include "host/escaped.h"
-#include "host/host_files.h"
-#include "forms/forms.h"
+#include "host/option_files.h"
 
 namespace host {
 namespace {
@@ -86,13 +85,16 @@ Snapshot ParseSnapshot(const std::string& value) {
 }
 
 // An output the program's own file would overwrite, or be overwritten by:
-// one named as an application file is, in any case (as DOS sees names),
-// in any folder.
+// the program's application files are NAME.APP, so an output with that
+// extension is refused, in any case (as DOS sees names) and in any folder.
 void RefuseApplicationFile(const std::string& option, const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* file : {kCoderFile, kMusicFile, kGfxFile, kDistroFile, kDunnoFile}) {
-    if (name == file) Refuse(option + " " + path + ": the program writes its application files by that name");
+  const std::string extension = ".app";
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() <= extension.size()) return;
+  const std::string end = name.substr(name.size() - extension.size());
+  if (std::equal(end.begin(), end.end(), extension.begin(),
+                 [](unsigned char a, unsigned char b) { return std::tolower(a) == b; })) {
+    Refuse(option + " " + path + ": named as an application file (NAME.app), which the program replaces");
   }
 }
 

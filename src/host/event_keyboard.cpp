@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "pc/keyboard.h"
 #include "pc/cp437.h"
+#include "pc/keyboard.h"
 #include "pc/scan_codes.h"
 
 namespace host {

@@ -31,14 +31,18 @@ constexpr nanoseconds kLongestLag = milliseconds(100);
 
 }  // namespace
 
-// 128-bit products: hours of dots times 10^9 overflow 64 bits.
+// Whole seconds and the rest apart: hours of dots times 10^9 overflow 64
+// bits, while the rest (under a second's dots or nanoseconds) times the other
+// rate stays below 2^55. Exact, as the one product would be.
 nanoseconds DotsToWallTime(pc::Dots dots) {
-  return nanoseconds(static_cast<long long>(static_cast<unsigned __int128>(dots) * kNanosPerSecond / kDotClock));
+  const pc::Dots rest = dots % kDotClock;
+  return nanoseconds(static_cast<long long>(dots / kDotClock * kNanosPerSecond + rest * kNanosPerSecond / kDotClock));
 }
 
 pc::Dots WallTimeToDots(nanoseconds time) {
   if (time.count() <= 0) return 0;
-  return static_cast<pc::Dots>(static_cast<unsigned __int128>(time.count()) * kDotClock / kNanosPerSecond);
+  const auto ns = static_cast<unsigned long long>(time.count());
+  return static_cast<pc::Dots>(ns / kNanosPerSecond * kDotClock + ns % kNanosPerSecond * kDotClock / kNanosPerSecond);
 }
 
 const nanoseconds kFrameTime = DotsToWallTime(pc::kDotsPerFrame);

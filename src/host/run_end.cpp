@@ -1,7 +1,6 @@
 #include "host/run_end.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/key_script.h"
@@ -9,7 +8,7 @@
 
 namespace host {
 
-RunEnd Refused(const std::string& why) { return {kRefusedStatus, {why}}; }
+RunEnd Refused(const std::string& why) { return {kRefusedStatus, {why}, ""}; }
 
 RunEnd RunToEnd(Session& session) {
   RunEnd end;
@@ -18,14 +17,14 @@ RunEnd RunToEnd(Session& session) {
       end.status = session.Run();
     } catch (const KeyScriptRanOut& ranOut) {
       session.Finish();
-      return {kScriptRanOutStatus, {"key script ran out at frame " + std::to_string(ranOut.frame)}};
+      return {kScriptRanOutStatus, {"key script ran out at frame " + std::to_string(ranOut.frame)}, ""};
     }
   } catch (const std::runtime_error& error) {  // from Finish
-    return {kOutputFailedStatus, {error.what()}};
+    return {kOutputFailedStatus, {error.what()}, ""};
   }
   const pc::Dos::Failure& failure = session.machine().dos().lastFailure();
   if (failure.error != 0 && end.status == failure.error) {
-    end.lines.push_back(failure.name + ": " + failure.reason);
+    end.fileFailure = failure.name + ": " + failure.reason;
   }
   return end;
 }
@@ -34,6 +33,7 @@ void Complain(const std::string& line) { std::fprintf(stderr, "zenobra: %s\n", l
 
 int Report(const RunEnd& end) {
   for (const std::string& line : end.lines) Complain(line);
+  if (!end.fileFailure.empty()) Complain(end.fileFailure);
   return end.status;
 }
 

@@ -19,7 +19,8 @@ inline constexpr int kHelpUnwrittenStatus = 1;   // --help or --version could no
 
 struct RunEnd {
   int status = 0;
-  std::vector<std::string> lines;  // each without the "zenobra: "
+  std::vector<std::string> lines;  // why the run did not end as the program ended it
+  std::string fileFailure;         // after a run-time error: "FILE: the host's reason"
 };
 
 // A run refused before it started, for the one reason `why`.
@@ -33,7 +34,8 @@ RunEnd RunToEnd(Session& session);
 
 // "zenobra: LINE" on standard error.
 void Complain(const std::string& line);
-// Each of the lines of `end` complained of; returns its status.
+// Each of the lines of `end` complained of (each without the "zenobra: "),
+// then its file failure; returns its status.
 int Report(const RunEnd& end);
 
 }  // namespace host

@@ -9,7 +9,7 @@
 
 #include "host/escaped.h"
 #include "host/files/host_file_system.h"
-#include "host/host_files.h"
+#include "host/option_files.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"
 #include "platform/platform.h"

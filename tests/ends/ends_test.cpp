@@ -91,7 +91,7 @@ Ended Window(const Xvfb& xvfb, const std::string& directory, const std::vector<s
   setup.stderrFile = directory + "/stderr.txt";
   Process process(argv, setup);
   std::string id;
-  WaitFor([&] { return !process.Running() || !(id = WaitForWindow(xvfb.display(), "ZENOBRA", milliseconds(500))).empty(); },
+  WaitFor([&] { return !process.Running() || !(id = WaitForWindow(xvfb.display(), "ZENOBRA - files go to " + directory, milliseconds(500))).empty(); },
           kStartBound);
   if (!id.empty()) RunProcess({"xdotool", "key", "Escape"}, OnDisplay(directory, xvfb.display()), kStartBound);
   const int status = process.Wait(kRunBound).value_or(-1);
@@ -136,7 +136,7 @@ class WindowWaysOut : public ::testing::Test {
     setup.stderrFile = directory_.File("stderr.txt");
     window_ = std::make_unique<Process>(
         std::vector<std::string>{kZenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, setup);
-    windowId_ = WaitForWindow(xvfb_.display(), "ZENOBRA", kStartBound);
+    windowId_ = WaitForWindow(xvfb_.display(), "ZENOBRA - files go to " + directory_.path(), kStartBound);
     ASSERT_FALSE(windowId_.empty()) << ReadFile(directory_.File("stderr.txt"));
   }
 
@@ -251,7 +251,7 @@ TEST(AReaderThatGoes, IsAFailedWrite) {
 }
 
 // Under an address-space limit (ulimit -v) too small to start, one line and
-// status 2, never an abort: from the least the loader can start it with to
+// status 2, never an abort: from the least glibc can start it with to
 // enough to run.
 TEST(TooLittleMemory, IsOneLineAndStatus2) {
   const TempDirectory directory{"ends"};
@@ -263,7 +263,8 @@ TEST(TooLittleMemory, IsOneLineAndStatus2) {
     setup.addressSpaceLimit = kib * 1024;
     const Output run = RunProcess({kZenobra, "--headless", "--keys", "<esc>"}, setup, kRunBound);
     SCOPED_TRACE(std::to_string(kib) + " KiB: " + run.err);
-    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+    // 127: the dynamic loader's and glibc's own start, before zenobra's.
+    if (run.status == 127 && run.err.find("zenobra: ") != 0) continue;
     ran = run.status == 0;
     if (!ran) {
       refused = true;

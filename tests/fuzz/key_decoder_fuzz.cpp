@@ -1,5 +1,6 @@
 // The terminal's key decoder on any bytes, cut into reads anywhere: the keys
-// are those of one read of them all. The first byte chooses the cuts.
+// are those of one read of them all, and once no byte has come for the
+// longest wait, nothing is held. The first byte chooses the cuts.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +10,9 @@
 namespace {
 
 std::vector<std::uint16_t> Decode(const std::uint8_t* data, std::size_t size, std::uint32_t cuts) {
-  host::terminal::KeyDecoder decoder;
+  using host::terminal::KeyDecoder;
+  KeyDecoder decoder;
+  const KeyDecoder::Clock::time_point now{};
   std::vector<std::uint16_t> keys;
   std::size_t at = 0;
   while (at < size) {
@@ -22,10 +25,10 @@ std::vector<std::uint16_t> Decode(const std::uint8_t* data, std::size_t size, st
       cuts ^= cuts << 5;
       length = std::min<std::size_t>(length, 1 + cuts % 8);
     }
-    decoder.Feed(data + at, length, keys);
+    decoder.Feed(data + at, length, now, keys);
     at += length;
   }
-  decoder.Expire(keys);
+  decoder.Expire(now + KeyDecoder::kSequenceWait, keys);
   FUZZ_CHECK(!decoder.pending());
   return keys;
 }

@@ -86,8 +86,9 @@ std::vector<std::uint16_t> Taken(pc::Keyboard& keyboard) {
 std::vector<std::uint16_t> FromTerminal(const KeyCase& key) {
   terminal::KeyDecoder decoder;
   std::vector<std::uint16_t> words;
-  decoder.Feed(key.terminal, words);
-  decoder.Expire(words);
+  const terminal::KeyDecoder::Clock::time_point typed{};
+  decoder.Feed(key.terminal, typed, words);
+  decoder.Expire(typed + terminal::KeyDecoder::kSequenceWait, words);
   return words;
 }
 

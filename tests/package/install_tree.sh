@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
-(cd "$root" && find . ! -type d | sed 's|^\./||' | sort) >"$work/installed"
+(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed"
 diff -u "$here/files.txt" "$work/installed" || fail "installed files differ from files.txt"
 [ "$("$root/usr/bin/zenobra" --version | head -1)" = "zenobra $version" ] || fail "installed zenobra --version"
 [ -x "$root/usr/bin/zenobra" ] || fail "usr/bin/zenobra is not executable"

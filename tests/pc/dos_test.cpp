@@ -1,6 +1,7 @@
 // DOS file services on real files in a temporary directory, standard output
 // and the console read.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -424,6 +426,72 @@ TEST_F(DosTest, EntriesThatAreNoFilesFailAtOnce) {
     EXPECT_EQ(after.st_mode, before.st_mode);
   }
   close(sock);
+}
+
+// A file another program holds under the writer's lock (as a running
+// zenobra holds the file it writes) is neither deleted nor emptied: 5, and
+// its contents stay. Once it is let go, both work.
+TEST_F(DosTest, AFileAnotherProgramWritesIsKept) {
+  MakeFile("coder.app", "Real Name: Ann\r\n");
+  const int theirs = open("coder.app", O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Open("coder.app", handle), 0) << "looking is allowed";
+  EXPECT_EQ(dos.Close(handle), 0);
+  EXPECT_EQ(dos.Delete("coder.app"), 5);
+  EXPECT_EQ(dos.Create("coder.app", handle), 5);
+  EXPECT_EQ(Contents("coder.app"), "Real Name: Ann\r\n");
+  close(theirs);
+  ASSERT_EQ(dos.Create("coder.app", handle), 0);
+  const int other = open("coder.app", O_RDONLY | O_CLOEXEC);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the created file is held until it is closed";
+  EXPECT_EQ(dos.Close(handle), 0);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(dos.Delete("coder.app"), 0);
+}
+
+// The current directory removed while the program runs: the existence test
+// finds nothing, the creation answers 3 (path not found) as DOS's does.
+TEST_F(DosTest, CreateInARemovedCurrentDirectory) {
+  ASSERT_EQ(mkdir("gone", 0755), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir("../gone"), 0);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Open("coder.app", handle), 2);
+  EXPECT_EQ(dos.Create("coder.app", handle), 3);
+  EXPECT_EQ(dos.lastFailure().error, 3);
+  EXPECT_EQ(dos.lastFailure().name, "coder.app");
+}
+
+// The failure a run reports at its end: the file's name and the host's
+// words, its own or its usual ones for an error it did not give.
+TEST_F(DosTest, TheLastFailureHasTheHostsReason) {
+  ASSERT_EQ(mkdir("dir.app", 0755), 0);
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Create("nowhere/x.app", handle), 3);
+  EXPECT_EQ(dos.lastFailure().reason, std::strerror(ENOENT));
+  EXPECT_EQ(dos.Create("dir.app", handle), 5);
+  EXPECT_EQ(dos.lastFailure().reason, std::strerror(EACCES));
+  dos.InjectFailure(Dos::Service::Close, 152);
+  ASSERT_EQ(dos.Create("music.app", handle), 0);
+  EXPECT_EQ(dos.Close(handle), 152);
+  EXPECT_EQ(dos.lastFailure().name, "music.app");
+  EXPECT_EQ(dos.lastFailure().reason, std::strerror(ENXIO));
+}
+
+// A machine given no disk: every file service fails as for a drive that is
+// not ready.
+TEST(DosWithoutDisk, FileServicesFailAsDriveNotReady) {
+  RecordingHost host;
+  Machine machine{host};
+  Dos& dos = machine.dos();
+  std::uint16_t handle = 0;
+  EXPECT_EQ(dos.Open("coder.app", handle), 152);
+  EXPECT_EQ(dos.Delete("coder.app"), 152);
+  EXPECT_EQ(dos.Create("coder.app", handle), 152);
+  EXPECT_EQ(dos.lastFailure().error, 152);
 }
 
 }  // namespace

@@ -1,14 +1,24 @@
 // Failures of the application file, caused for real where a test can (a
 // read-only file, a directory in the way, a file-size limit, an open-file
-// limit) and injected where it cannot; and Ctrl-Break inside a form.
+// limit, a removed current directory, another applicant writing the file)
+// and injected where it cannot; and Ctrl-Break inside a form.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "expected.h"
+#include "files.h"
+#include "process.h"
 #include "sanitizers.h"
 #include "screens.h"
 #include "session_run.h"
@@ -208,6 +218,68 @@ TEST(Failures, CtrlBreakInAFormKeepsWhatWasPassedOn) {
     EXPECT_TRUE(run.trace.DacWrites().empty());
     EXPECT_EQ(run.trace.Find("int10 01").size(), 1u);
   }
+}
+
+// The current directory removed under the running program (by the shell
+// that then runs it): the existence test counts as absence, and the
+// creation answers 3 (path not found), as DOS's does for a directory that
+// is not there.
+TEST(Failures, CreationInARemovedDirectoryIsPathNotFound) {
+  TempDirectory parent("removed");
+  std::filesystem::create_directory(parent.File("gone"));
+  ProcessSetup process;
+  process.directory = parent.path();
+  const Output output = RunProcess(
+      {"sh", "-c", "cd gone && rmdir ../gone && exec \"$0\" --headless --keys '<wait:90><enter>'", ZenobraBinary()},
+      process, std::chrono::seconds(60));
+  EXPECT_EQ(output.status, 3) << output.err;
+  EXPECT_TRUE(std::regex_match(output.out, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << "standard output: \"" << output.out << "\"";
+  EXPECT_FALSE(std::filesystem::exists(parent.File("gone")));
+}
+
+// Whether some open file of `path` holds the writer's lock.
+bool Locked(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return locked;
+}
+
+// Two applicants in one directory at once: the first, on the real clock,
+// is in its form (the file created and held); the second's replacement of
+// that file fails with 5 (access denied, as DOS with SHARE answers a
+// program for a file another one holds), and the first's file is finished
+// whole. The first is stopped while the second runs, so that the second
+// meets it holding the file however slow the machine is.
+TEST(Failures, SecondApplicantMeetsTheFirstsFileHeld) {
+  const std::vector<std::string> first = FullAnswers(1);
+  const std::vector<std::string> rest(first.begin() + 1, first.end());
+  std::optional<Process> applicant;
+  SessionSetup setup;
+  setup.keys = "<wait:90><enter>";
+  setup.prepare = [&](const std::string& dir) {
+    ProcessSetup process;
+    process.directory = dir;
+    // Three seconds in the second field: time enough to be seen holding it.
+    const std::string keys = Choose(1) + Typed({first[0]}) + "<wait:210>" + Typed(rest) + "<enter><esc>";
+    applicant.emplace(std::vector<std::string>{ZenobraBinary(), "--headless", "--clock", "real", "--keys", keys},
+                      process);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Locked(dir + "/coder.app") && applicant->Running() && std::chrono::steady_clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kill(applicant->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(Locked(dir + "/coder.app")) << "the first applicant never held its file";
+  };
+  const Result run = RunSession(setup);
+  ASSERT_TRUE(applicant.has_value());
+  ASSERT_EQ(kill(applicant->pid(), SIGCONT), 0);
+  ExpectRuntimeError(run, 5);
+  EXPECT_EQ(run.trace.events[run.trace.Find("dos delete").at(0)].text, "dos delete coder.app -> 5");
+  EXPECT_EQ(applicant->Wait(std::chrono::seconds(60)), std::optional<int>(0));
+  EXPECT_EQ(run.File("coder.app"), ExpectedFile(1, first));
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ Result RunArguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string ZenobraBinary() { return ZENOBRA_BINARY; }
+
 Picture ReadPng(const std::string& path) {
   png_image image;
   std::memset(&image, 0, sizeof image);

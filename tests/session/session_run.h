@@ -70,6 +70,9 @@ inline Result RunSession(const std::string& keys, std::vector<std::string> optio
 // directory, for the command-line checks.
 Result RunArguments(const std::vector<std::string>& arguments);
 
+// The binary under test, for a run the test starts itself.
+std::string ZenobraBinary();
+
 Picture ReadPng(const std::string& path);
 
 // Where two pictures differ, or "" when they are the same.

@@ -71,8 +71,12 @@ void PtyTerminal::Read() {
   for (;;) {
     std::size_t limit;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       if (stop_) return;
+      if (!reading_) {
+        arrived_.wait_for(lock, std::chrono::milliseconds(20));
+        continue;
+      }
       limit = readLimit_;
     }
     pollfd in{master_, POLLIN, 0};
@@ -186,6 +190,16 @@ void PtyTerminal::Resize(int columns, int rows) {
 void PtyTerminal::LimitReading(std::size_t bytesPerSecond) {
   std::lock_guard<std::mutex> lock(mutex_);
   readLimit_ = bytesPerSecond;
+}
+
+void PtyTerminal::StopReading() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reading_ = false;
+}
+
+bool PtyTerminal::Full() const {
+  pollfd out{slave_, POLLOUT, 0};
+  return poll(&out, 1, 0) == 0;
 }
 
 bool PtyTerminal::WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,

@@ -75,6 +75,11 @@ class PtyTerminal {
   // slow terminal or line does (0: as fast as it comes). A thread reads the
   // pty all along, so at full speed no write ever waits on a full pty.
   void LimitReading(std::size_t bytesPerSecond);
+  // From now on reads nothing, as a terminal that has stopped reading (its
+  // window frozen, its link stalled).
+  void StopReading();
+  // The pty holds as much as it takes: a write to the program's end waits.
+  bool Full() const;
 
   // The bytes that came since they were last taken, through the last
   // frame's end mark, once one has come (those that came, when `bound`
@@ -123,6 +128,7 @@ class PtyTerminal {
   std::vector<Clock::time_point> frameBegins_;
   std::size_t bytesRead_ = 0;
   std::size_t readLimit_ = 0;  // bytes a second, 0 for none
+  bool reading_ = true;
   unsigned drains_ = 0;
   bool stop_ = false;
   std::thread reader_;

@@ -198,7 +198,7 @@ TEST(TerminalCapabilities, TypedBytesAreTheLocalesCharacters) {
   KeyDecoder decoder;
   decoder.UseSingleByteCharset(capabilities.typed);
   std::vector<std::uint16_t> keys;
-  decoder.Feed("Z\xFCrich \xA4", keys);  // Zürich, then the currency sign code page 437 lacks
+  decoder.Feed("Z\xFCrich \xA4", KeyDecoder::Clock::now(), keys);  // Zürich, then the currency sign code page 437 lacks
   const std::vector<std::uint16_t> expected = {0x2C5A, 0x0081, 0x1372, 0x1769, 0x2E63, 0x2368, 0x3920};
   EXPECT_EQ(keys, expected);
 }

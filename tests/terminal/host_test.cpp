@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -18,10 +21,29 @@
 namespace host::terminal {
 namespace {
 
+// The terminal, the front end and the machine on one pty.
+struct Rig {
+  explicit Rig(int fd) : tty(fd, fd), frontEnd(tty, signals, ColourMode::TrueColour), host(frontEnd), machine(host) {}
+
+  // Puts `text` in cyan at the top left of the text screen.
+  void Show(const char* text) {
+    for (int i = 0; text[i] != '\0'; ++i) {
+      machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2), static_cast<std::uint8_t>(text[i]));
+      machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2 + 1), 0x0B);
+    }
+  }
+
+  Tty tty;
+  Signals signals;
+  TerminalFrontEnd frontEnd;
+  RealTimeHost host;
+  pc::Machine machine;
+};
+
 struct HostRig : ::testing::Test {
   HostRig()
-      : pty(80, 25), tty(pty.fd(), pty.fd()), frontEnd(tty, signals, ColourMode::TrueColour), host(frontEnd),
-        machine(host) {
+      : pty(80, 25), rig(pty.fd()), tty(rig.tty), signals(rig.signals), frontEnd(rig.frontEnd), host(rig.host),
+        machine(rig.machine) {
     std::string error;
     EXPECT_TRUE(tty.Enter(error)) << error;
   }
@@ -48,11 +70,12 @@ struct HostRig : ::testing::Test {
   }
 
   PtyTerminal pty;
-  Tty tty;
-  Signals signals;
-  TerminalFrontEnd frontEnd;
-  RealTimeHost host;
-  pc::Machine machine;
+  Rig rig;
+  Tty& tty;
+  Signals& signals;
+  TerminalFrontEnd& frontEnd;
+  RealTimeHost& host;
+  pc::Machine& machine;
 };
 
 TEST_F(HostRig, TerminalKeysReachTheKeyboardAsKeyWords) {
@@ -139,11 +162,7 @@ TEST_F(HostRig, TerminalThatGoesAwayEndsTheRun) {
 }
 
 TEST_F(HostRig, FramesAreDrawnAndFollowResizes) {
-  const char text[] = "ZENOBRA";
-  for (int i = 0; text[i] != '\0'; ++i) {
-    machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2), static_cast<std::uint8_t>(text[i]));
-    machine.vga().WriteMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(i * 2 + 1), 0x0B);
-  }
+  rig.Show("ZENOBRA");
   auto firstRowStarts = [](const std::string& text) {
     return [text](const Screen& screen) { return screen.Row(0).rfind(text, 0) == 0; };
   };
@@ -164,6 +183,64 @@ TEST_F(HostRig, FramesAreDrawnAndFollowResizes) {
   for (int i = 0; i < 10; ++i) host.KeyboardIdle(machine);
   EXPECT_TRUE(pty.WaitForScreen(firstRowStarts("ZENOBRA"))) << pty.LastFrame().Row(0);
 }
+
+bool FirstRowStartsWith(const Screen& screen, const std::string& text) { return screen.Row(0).rfind(text, 0) == 0; }
+
+// Stopped by SIGTSTP or by Ctrl-Z typed, the front end gives the terminal
+// back; continued, it takes it again and draws everything anew. Run in a
+// child of its own process group, which the stop can stop, and which ends
+// when "q" is typed: exit status 0 when the terminal is in raw mode then.
+class Suspend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Suspend, GivesTheTerminalBackAndContinuedTakesItAgainAndRedraws) {
+  const bool typed = GetParam();
+  PtyTerminal pty(80, 25);
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.fd(), &before), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    Rig rig(pty.fd());
+    std::string error;
+    if (!rig.tty.Enter(error)) _exit(1);
+    rig.Show("ZENOBRA");
+    pc::Keyboard& keyboard = rig.machine.keyboard();
+    while (keyboard.BufferEmpty() || keyboard.TakeKeyWord() != 0x1071) rig.host.KeyboardIdle(rig.machine);
+    termios after{};
+    tcgetattr(pty.fd(), &after);
+    _exit((after.c_lflag & (ICANON | ECHO | ISIG)) == 0 && rig.tty.entered() ? 0 : 2);
+  }
+  ASSERT_TRUE(pty.WaitForScreen([](const Screen& screen) { return FirstRowStartsWith(screen, "ZENOBRA"); }));
+  if (typed) {
+    pty.Type("\x1a");
+  } else {
+    kill(child, SIGTSTP);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  termios stopped{};
+  ASSERT_EQ(tcgetattr(pty.fd(), &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, before.c_lflag);
+  EXPECT_EQ(stopped.c_iflag, before.c_iflag);
+  const std::string left = pty.Drain();
+  EXPECT_NE(left.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
+  EXPECT_FALSE(FirstRowStartsWith(pty.Now(), "ZENOBRA")) << "the primary screen is back";
+
+  kill(child, SIGCONT);
+  const std::string redrawn = pty.TakeFrame();
+  EXPECT_NE(redrawn.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_TRUE(FirstRowStartsWith(pty.LastFrame(), "ZENOBRA")) << pty.LastFrame().Row(0);
+  pty.Type("q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode not taken again";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRig, Suspend, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "CtrlZ" : "Sigtstp"; });
 
 }  // namespace
 }  // namespace host::terminal

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal_replies.h"
+
 namespace host::terminal {
 namespace {
 
@@ -39,12 +41,35 @@ std::string Hex(const Words& words) {
   return out;
 }
 
-// Feeds `bytes` in the given pieces, then lets the Esc timer run out.
+using Clock = KeyDecoder::Clock;
+using std::chrono::milliseconds;
+const Clock::time_point kStart{};
+// A gap longer than the Esc timer, as a slow link leaves between reads.
+constexpr milliseconds kGap = KeyDecoder::kEscapeWait + milliseconds(5);
+
+// Feeds `bytes` in the given pieces at once, then, with `expire`, lets all
+// the time run out.
 Words Decode(const std::vector<std::string>& pieces, bool expire) {
   KeyDecoder decoder;
   Words keys;
-  for (const std::string& piece : pieces) decoder.Feed(piece, keys);
-  if (expire) decoder.Expire(keys);
+  for (const std::string& piece : pieces) decoder.Feed(piece, kStart, keys);
+  if (expire) decoder.Expire(kStart + KeyDecoder::kSequenceWait, keys);
+  return keys;
+}
+
+// Feeds each piece `gap` after the one before, the decoder's timer
+// expiring in between as the terminal front end lets it; then all the time
+// runs out.
+Words DecodeWithGaps(const std::vector<std::string>& pieces, milliseconds gap) {
+  KeyDecoder decoder;
+  Words keys;
+  Clock::time_point now = kStart;
+  for (const std::string& piece : pieces) {
+    decoder.Feed(piece, now, keys);
+    now += gap;
+    decoder.Expire(now, keys);
+  }
+  decoder.Expire(now + KeyDecoder::kSequenceWait, keys);
   return keys;
 }
 
@@ -67,7 +92,7 @@ const Case kCases[] = {
     {"\t", {0x0F09}},
     {std::string("\0", 1), {0x0300}},
     {"\x01", {0x1E01}},
-    {"\x1a", {0x2C1A}},
+    {"\x1a", {kSuspendWord}},
     {"\x03", {kCtrlBreakWord}},
     {"Hi!", {0x2348, 0x1769, 0x0221}},
     // Esc alone, Esc twice, and the Alt keys that start like sequences.
@@ -144,7 +169,8 @@ const Case kCases[] = {
     // Alt as an Esc in front: letters, the top row, Enter, Backspace, and
     // rxvt's Esc before a whole sequence.
     {"\x1b" "a", {0x1E00}},
-    {"\x1bX", {0x2D00}},
+    {"\x1bX", {0x2D00}, true},
+    {"\x1b]", {0x1B00}, true},
     {"\x1b" "1", {0x7800}},
     {"\x1b" "0", {0x8100}},
     {"\x1b=", {0x8300}},
@@ -158,6 +184,8 @@ const Case kCases[] = {
     {"\x1b[27;5;97~", {0x1E01}},
     {"\x1b[97;5u", {0x1E01}},
     {"\x1b[97;3u", {0x1E00}},
+    {"\x1b[122;5u", {kSuspendWord}},
+    {"\x1b[27;5;122~", {kSuspendWord}},
     {"\x1bOM", {0x1C0D}},
     // Sequences that are no key are dropped whole, never typed as letters.
     {"\x1b[99~x", {0x2D78}},
@@ -168,6 +196,13 @@ const Case kCases[] = {
     {"\x1b[201~x", {0x2D78}},
     {"\x1b[1 q" "x", {0x2D78}},
     {"\x1b[I\x1b[Ox", {0x2D78}},
+    // A cursor position report that is byte for byte a key is the key
+    // (xterm's Ctrl-F3); other replies follow below.
+    {"\x1b[1;5R", {0x6000}},
+    // A control string ends at the first byte no string holds.
+    {"\x1b]11;\x03", {kCtrlBreakWord}},
+    {"\x1bP1$r\x1b[A", {0x4800}},
+    {"\x1b_abc\x1b", {0x011B}, true},
     // Broken sequences: the byte that breaks one off starts anew.
     {"\x1b[1\x01", {0x1E01}},
     {"\x1b[1\x1b[B", {0x5000}},
@@ -214,24 +249,74 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
   }
 }
 
-TEST(KeyDecoder, HoldsAnEscUntilTheRestComesOrTheTimerEnds) {
+// A gap longer than the Esc timer changes no key, unless a lone Esc (or Esc
+// with the start of a character) waited at it, which the timer decides.
+TEST(KeyDecoder, GapsAfterASequenceHasBegunGiveTheSameKeys) {
+  for (const Case& c : kCases) {
+    for (std::size_t i = 1; i < c.bytes.size(); ++i) {
+      KeyDecoder probe;
+      Words ignored;
+      probe.Feed(c.bytes.substr(0, i), kStart, ignored);
+      if (probe.pending() && probe.deadline() == kStart + KeyDecoder::kEscapeWait) continue;
+      for (milliseconds gap : {kGap, KeyDecoder::kSequenceWait - milliseconds(1)}) {
+        ASSERT_EQ(Hex(DecodeWithGaps({c.bytes.substr(0, i), c.bytes.substr(i)}, gap)), Hex(c.keys))
+            << "input: " << Printable(c.bytes) << " cut at " << i << " for " << gap.count() << " ms";
+      }
+    }
+  }
+}
+
+// Each terminal reply is dropped whole, and the key after it comes, however
+// the link splits the reply after its introducer.
+TEST(KeyDecoder, TerminalRepliesTypeNothingHoweverSplit) {
+  const Words x = {0x2D78};
+  for (const std::string& reply : TerminalReplies()) {
+    const std::string name = Printable(reply.substr(0, 40));
+    EXPECT_EQ(Hex(Decode({reply + "x"}, false)), Hex(x)) << "reply: " << name;
+    std::vector<std::string> bytes;
+    for (std::size_t i = 2; i < reply.size(); ++i) {
+      ASSERT_EQ(Hex(DecodeWithGaps({reply.substr(0, i), reply.substr(i), "x"}, kGap)), Hex(x))
+          << "reply: " << name << " cut at " << i;
+      if (reply.size() < 100) bytes.push_back(reply.substr(i, 1));
+    }
+    if (bytes.empty()) continue;
+    bytes.insert(bytes.begin(), reply.substr(0, 2));
+    bytes.push_back("x");
+    EXPECT_EQ(Hex(DecodeWithGaps(bytes, kGap)), Hex(x)) << "reply: " << name << " a byte at a time";
+  }
+}
+
+// A lone Esc is decided by the short timer; a begun sequence or string
+// waits the long one after its last byte, then is decided too.
+TEST(KeyDecoder, EscWaitsShortlyABegunSequenceLonger) {
   KeyDecoder decoder;
   Words keys;
-  decoder.Feed("\x1b", keys);
+  decoder.Feed("\x1b", kStart, keys);
   EXPECT_TRUE(decoder.pending());
+  EXPECT_EQ(decoder.deadline(), kStart + KeyDecoder::kEscapeWait);
+  decoder.Feed("[1;5", kStart + milliseconds(10), keys);
+  EXPECT_EQ(decoder.deadline(), kStart + milliseconds(10) + KeyDecoder::kSequenceWait);
+  decoder.Expire(kStart + milliseconds(500), keys);
   EXPECT_TRUE(keys.empty());
-  decoder.Feed("[1;5", keys);
-  EXPECT_TRUE(decoder.pending());
-  decoder.Feed("A", keys);
+  decoder.Feed("A", kStart + milliseconds(900), keys);
   EXPECT_FALSE(decoder.pending());
   EXPECT_EQ(Hex(keys), Hex({0x8D00}));
 
-  // Once the timer has ended, what follows an Esc is keys of its own.
+  // Once the Esc timer has ended, what follows an Esc is keys of its own.
   keys.clear();
-  decoder.Feed("\x1b", keys);
-  decoder.Expire(keys);
-  decoder.Feed("[A", keys);
+  decoder.Feed("\x1b", kStart, keys);
+  decoder.Expire(kStart + KeyDecoder::kEscapeWait, keys);
+  decoder.Feed("[A", kStart + kGap, keys);
   EXPECT_EQ(Hex(keys), Hex({0x011B, 0x1A5B, 0x1E41}));
+  EXPECT_FALSE(decoder.pending());
+
+  // Esc and [ with nothing after them: Alt-[ once the long wait is over.
+  keys.clear();
+  decoder.Feed("\x1b[", kStart, keys);
+  decoder.Expire(kStart + KeyDecoder::kSequenceWait - milliseconds(1), keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.Expire(kStart + KeyDecoder::kSequenceWait, keys);
+  EXPECT_EQ(Hex(keys), Hex({0x1A00}));
   EXPECT_FALSE(decoder.pending());
 }
 
@@ -241,17 +326,40 @@ TEST(KeyDecoder, NothingPastedIsLostHoweverLong) {
   const std::string pasted = "\x1b[200~" + text + "\x1b[201~";
   KeyDecoder decoder;
   Words keys;
-  // In reads of an odd size, so that the end mark is cut too.
+  // In reads of an odd size, so that the end mark is cut too, each coming
+  // just before the long wait is over.
+  Clock::time_point now = kStart;
   for (std::size_t at = 0; at < pasted.size(); at += 4093) {
-    decoder.Feed(pasted.substr(at, 4093), keys);
-    decoder.Expire(keys);  // a slow paste: the timer runs out between reads
+    decoder.Feed(pasted.substr(at, 4093), now, keys);
+    now += KeyDecoder::kSequenceWait - milliseconds(1);
+    decoder.Expire(now, keys);
   }
   ASSERT_EQ(keys.size(), text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     ASSERT_EQ(keys[i] & 0xFF, static_cast<unsigned char>(text[i])) << "at " << i;
   }
-  decoder.Feed("\x1b[B", keys);
+  decoder.Feed("\x1b[B", now, keys);
   EXPECT_EQ(keys.back(), 0x5000);
+}
+
+// A paste start mark whose end never comes: once nothing has come for the
+// long wait, Ctrl-C, Esc and the cursor keys are keys again.
+TEST(KeyDecoder, PasteWithoutItsEndMarkIsOverAfterTheLongWait) {
+  KeyDecoder decoder;
+  Words keys;
+  decoder.Feed("\x1b[200~ab", kStart, keys);
+  decoder.Feed("\x03\x1b[A", kStart + milliseconds(500), keys);
+  EXPECT_EQ(Hex(keys), Hex({0x1E61, 0x3062, 0x1A5B, 0x1E41})) << "inside a paste, Ctrl-C and Esc are no keys";
+  EXPECT_TRUE(decoder.pending());
+  const Clock::time_point over = kStart + milliseconds(500) + KeyDecoder::kSequenceWait;
+  decoder.Expire(over - milliseconds(1), keys);
+  EXPECT_TRUE(decoder.pending());
+  decoder.Expire(over, keys);
+  EXPECT_FALSE(decoder.pending());
+  keys.clear();
+  decoder.Feed("\x03\x1b[A\x1b", over, keys);
+  decoder.Expire(over + KeyDecoder::kEscapeWait, keys);
+  EXPECT_EQ(Hex(keys), Hex({kCtrlBreakWord, 0x4800, 0x011B}));
 }
 
 }  // namespace

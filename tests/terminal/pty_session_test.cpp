@@ -2,9 +2,11 @@
 // takes the bytes slower than the frames come, a long paste, and Ctrl-C in
 // the middle of a flood of input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "process.h"
 #include "pty_terminal.h"
 #include "session_run.h"
+#include "terminal_replies.h"
 
 namespace host::terminal {
 namespace {
@@ -83,6 +86,7 @@ class PtyRun {
 
   // The exit status, -1 when still running at the bound.
   int ExitStatus() { return process_->Wait(kRunBound).value_or(-1); }
+  pid_t pid() const { return process_->pid(); }
   session::Trace Trace() const { return session::Trace::Read(directory_.File("trace.txt")); }
 
  private:
@@ -225,6 +229,85 @@ TEST(PtySession, CtrlCInAFloodOfInputEndsTheRun) {
   EXPECT_GT(flooded, kFlood);
   EXPECT_EQ(status, 255);
 }
+
+// True once a row of the screen holds `text`.
+std::function<bool(const Screen&)> RowHolds(const std::string& text) {
+  return [text](const Screen& screen) {
+    for (int row = 0; row < screen.rows; ++row) {
+      if (screen.Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+}
+
+// Replies of every kind coming from the terminal while a form waits in its
+// first field: none types anything, and the key after them is the field's
+// first character.
+TEST(PtySession, TerminalRepliesTypeNothingIntoTheForm) {
+  PtyRun run;
+  ASSERT_TRUE(run.ShowsTitle());
+  run.pty().Type("\r");
+  ASSERT_TRUE(run.Shows(ExpectedRows(HeadlessDump("<enter>"), 50)));
+  for (const std::string& reply : TerminalReplies()) run.pty().Type(reply);
+  run.pty().Type("Q");
+  EXPECT_TRUE(run.pty().WaitForScreen(RowHolds("REAl NAME  : [Q")));
+  run.pty().Type("\x03");
+  EXPECT_EQ(run.ExitStatus(), 255);
+  EXPECT_EQ(run.Trace().KeyBytes(), (std::vector<int>{0x0D, 'Q'}));
+}
+
+// Input that goes on coming after Ctrl-C, Ctrl-C and Ctrl-\ among it: once
+// the terminal is back in cooked mode they would be signals, and the exit
+// status is still the program's.
+TEST(PtySession, InputAfterCtrlCLeavesTheExitStatus255) {
+  PtyRun run;
+  ASSERT_TRUE(run.ShowsTitle());
+  std::atomic<bool> typing{true};
+  std::atomic<bool> stopped{false};
+  std::thread typist([&] {
+    try {
+      run.pty().Type(std::string(10 * 1024, 'a'));
+      run.pty().Type("\x03");
+      while (typing) run.pty().Type(std::string(512, '\x1c') + std::string(512, '\x03'));
+    } catch (const std::runtime_error&) {
+      // Nothing is read any more.
+    }
+    stopped = true;
+  });
+  const int status = run.ExitStatus();
+  typing = false;
+  session::WaitFor([&] { return tcflush(run.pty().fd(), TCIFLUSH), stopped.load(); }, kRunBound);
+  typist.join();
+  EXPECT_EQ(status, 255);
+}
+
+// A terminal that reads nothing any more, its buffer full: every way out
+// still ends the run, with its exit status.
+struct StalledCase {
+  const char* name;
+  std::function<void(PtyRun&)> leave;
+};
+
+void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledTerminal : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledTerminal, EveryWayOutEnds) {
+  PtyRun run;
+  ASSERT_TRUE(run.ShowsTitle());
+  run.pty().StopReading();
+  run.pty().Type("\r");  // the form slides in, far more than the pty holds
+  ASSERT_TRUE(session::WaitFor([&] { return run.pty().Full(); }, kRunBound));
+  GetParam().leave(run);
+  EXPECT_EQ(run.ExitStatus(), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PtySession, StalledTerminal,
+    ::testing::Values(StalledCase{"CtrlC", [](PtyRun& run) { run.pty().Type("\x03"); }},
+                      StalledCase{"Sigterm", [](PtyRun& run) { kill(run.pid(), SIGTERM); }},
+                      StalledCase{"Sighup", [](PtyRun& run) { kill(run.pid(), SIGHUP); }}),
+    [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace host::terminal

@@ -467,43 +467,5 @@ TEST(TerminalMode, EnterAndLeaveRestoreThePtyExactly) {
   EXPECT_EQ(pty.Drain(), "");
 }
 
-// Stopped by SIGTSTP, the program gives the terminal back; continued, it
-// takes it again. Run in a child of its own process group, which the stop
-// can stop.
-TEST(TerminalMode, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
-  PtyTerminal pty(80, 25);
-  termios before{};
-  ASSERT_EQ(tcgetattr(pty.fd(), &before), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setpgid(0, 0);
-    Tty tty(pty.fd(), pty.fd());
-    Signals signals;
-    std::string error;
-    if (!tty.Enter(error)) _exit(1);
-    raise(SIGTSTP);  // returns once continued
-    termios after{};
-    tcgetattr(pty.fd(), &after);
-    _exit((after.c_lflag & (ICANON | ECHO)) == 0 && tty.entered() ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
-  termios stopped{};
-  ASSERT_EQ(tcgetattr(pty.fd(), &stopped), 0);
-  EXPECT_EQ(stopped.c_lflag, before.c_lflag);
-  EXPECT_EQ(stopped.c_iflag, before.c_iflag);
-  const std::string left = pty.Drain();
-  EXPECT_NE(left.find("\x1b[?1049l"), std::string::npos);
-  EXPECT_NE(left.find("\x1b[?25h"), std::string::npos);
-
-  kill(child, SIGCONT);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode not taken again";
-  EXPECT_NE(pty.Drain().find("\x1b[?1049h"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace host::terminal

@@ -63,4 +63,12 @@ void TmuxPane::Paste(const std::string& text) const {
   Tmux({"paste-buffer", "-p", "-d"});
 }
 
+void TmuxPane::Resize(int columns, int rows) const {
+  Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TmuxPane::Modes() const {
+  return session::RunProcess({"stty", "-a", "-F", Format("#{pane_tty}")}, session::ProcessSetup{}, kTmuxBound).out;
+}
+
 }  // namespace host::terminal

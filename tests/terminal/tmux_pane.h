@@ -36,6 +36,10 @@ class TmuxPane {
   void Type(const std::string& text) const;
   // Text pasted, in bracketed-paste marks when the program asked for them.
   void Paste(const std::string& text) const;
+  // The window resized, as a terminal window's resize does.
+  void Resize(int columns, int rows) const;
+  // The pane's terminal settings now (stty -a).
+  std::string Modes() const;
 
  private:
   std::string Tmux(std::vector<std::string> arguments) const;

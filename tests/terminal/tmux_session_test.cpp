@@ -13,6 +13,7 @@
 
 #include "pc/cp437.h"
 #include "process.h"
+#include "sanitizers.h"
 #include "session_run.h"
 #include "tmux_pane.h"
 
@@ -24,18 +25,26 @@ using std::chrono::seconds;
 
 const std::string kZenobra = ZENOBRA_BINARY;
 
-// The pane runs zenobra between two records of the terminal's settings,
-// leaves its exit status (last, so that both records are there once it is),
-// and then reads one line (in cooked mode: what a paste gives there shows
-// whether bracketed paste was left on).
-std::string PaneScript(const std::string& arguments) {
-  return "stty -a > stty-before.txt; "
-         "sh -c 'echo $$ > zenobra.pid; exec \"$@\"' sh " + kZenobra + " " + arguments + "; "
-         "echo $? > exit.tmp; "
+// zenobra started by a shell that leaves its process id in zenobra.pid and
+// then sets `limits` (ulimit).
+std::string ProgramCommand(const std::string& arguments, const std::string& limits) {
+  return "sh -c 'echo $$ > zenobra.pid; " + limits + "exec \"$@\"' sh " + kZenobra + " " + arguments;
+}
+// What the shell does once the program has ended: leaves its exit status
+// (`status`) after a record of the terminal's settings (last, so that both
+// records are there once it is), and then reads one line (in cooked mode:
+// what a paste gives there shows whether bracketed paste was left on).
+std::string AfterTheProgram(const std::string& status) {
+  return "echo " + status + " > exit.tmp; "
          "stty -a > stty-after.txt; "
          "mv exit.tmp exit.txt; "
-         "IFS= read -r line; printf '%s' \"$line\" > pasted.tmp; mv pasted.tmp pasted.txt; "
-         "exec sleep 600";
+         "IFS= read -r line; printf '%s' \"$line\" > pasted.tmp; mv pasted.tmp pasted.txt";
+}
+
+// The pane runs zenobra between two records of the terminal's settings.
+std::string PaneScript(const std::string& arguments, const std::string& limits) {
+  return "stty -a > stty-before.txt; " + ProgramCommand(arguments, limits) + "; " + AfterTheProgram("$?") +
+         "; exec sleep 600";
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -77,10 +86,30 @@ session::Result Headless(const std::string& keys, const std::function<void(const
 
 class TerminalSession {
  public:
-  explicit TerminalSession(const std::string& arguments = "", const std::function<void(const std::string&)>& setup = {}) {
+  explicit TerminalSession(const std::string& arguments = "", const std::function<void(const std::string&)>& setup = {},
+                           const std::string& limits = "") {
     if (setup) setup(directory_.path());
-    pane_ = std::make_unique<TmuxPane>(directory_.path(), PaneScript(arguments),
+    pane_ = std::make_unique<TmuxPane>(directory_.path(), PaneScript(arguments, limits),
                                        std::vector<std::string>{"COLORTERM=truecolor", "LC_ALL=C.UTF-8"});
+  }
+  // An interactive shell with job control in the pane, zenobra started
+  // from it as a job of its own; AfterJob ends the session's script.
+  struct JobControl {};
+  explicit TerminalSession(JobControl) {
+    pane_ = std::make_unique<TmuxPane>(directory_.path(), "exec bash --norc --noprofile -i",
+                                       std::vector<std::string>{"COLORTERM=truecolor", "LC_ALL=C.UTF-8", "PS1=$ "});
+    pane_->Type("stty -a > stty-before.txt");
+    pane_->SendKeys({"Enter"});
+    WaitFor([&] { return !ReadFile(directory_.File("stty-before.txt")).empty(); }, seconds(10));
+    pane_->Type(ProgramCommand("", ""));
+    pane_->SendKeys({"Enter"});
+  }
+  // The job has ended (the shell has reaped it): the shell records how.
+  void AfterJob() {
+    const int pid = ProgramPid();
+    ASSERT_TRUE(WaitFor([&] { return kill(pid, 0) != 0; }, seconds(30)));
+    pane_->Type(AfterTheProgram("$?"));
+    pane_->SendKeys({"Enter"});
   }
 
   TmuxPane& pane() { return *pane_; }
@@ -197,10 +226,11 @@ TEST(TerminalSessionInTmux, WholeSessionLeavesTheSameFileAsTheHeadlessRunner) {
 
 // Every way out of the program, and the exit status it must give.
 struct WayOut {
-  const char* name;
+  std::string name;
   std::function<void(TerminalSession&)> leave;
   int status;  // -1: the headless runner's for the same keys and files
   bool readOnlyCoderFile = false;
+  std::string limits = "";  // set by the shell that starts the program
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
@@ -215,10 +245,11 @@ class EveryWayOut : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
   const WayOut& way = GetParam();
+  if (!way.limits.empty()) ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
   const session::Result title = Headless("");
   std::function<void(const std::string&)> setup;
   if (way.readOnlyCoderFile) setup = MakeReadOnlyCoderFile;
-  TerminalSession session("", setup);
+  TerminalSession session("", setup, way.limits);
   ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
   way.leave(session);
 
@@ -241,17 +272,105 @@ TEST_P(EveryWayOut, RestoresTheTerminalAndGivesItsExitStatus) {
 
 void Kill(TerminalSession& session, int signal) { kill(session.ProgramPid(), signal); }
 
+WayOut Killed(const std::string& name, int signal, int status) {
+  return WayOut{name, [signal](TerminalSession& s) { Kill(s, signal); }, status};
+}
+
+// SIGTERM and SIGHUP end the run as Ctrl-C does; every other signal whose
+// default action ends a process (and that a handler can catch) ends it with
+// that action once the terminal is back, so that the shell sees the signal.
+std::vector<WayOut> WaysOut() {
+  std::vector<WayOut> ways = {
+      WayOut{"Esc", [](TerminalSession& s) { s.pane().SendKeys({"Escape"}); }, 0},
+      WayOut{"CtrlC", [](TerminalSession& s) { s.pane().SendKeys({"C-c"}); }, 255},
+      WayOut{"ReadOnlyFile", [](TerminalSession& s) { s.pane().SendKeys({"Enter"}); }, -1, true},
+      Killed("Sigterm", SIGTERM, 255),
+      Killed("Sighup", SIGHUP, 255),
+  };
+  // Where no descriptor is left for anything but the terminal's own.
+  for (WayOut way : {Killed("SigtermWithFourDescriptors", SIGTERM, 255), Killed("SighupWithFourDescriptors", SIGHUP, 255)}) {
+    way.limits = "ulimit -n 4; ";
+    ways.push_back(way);
+  }
+  const std::pair<const char*, int> ending[] = {
+      {"Sigsegv", SIGSEGV}, {"Sigabrt", SIGABRT},     {"Sigbus", SIGBUS},   {"Sigfpe", SIGFPE},   {"Sigill", SIGILL},
+      {"Sigquit", SIGQUIT}, {"Sigtrap", SIGTRAP},     {"Sigsys", SIGSYS},   {"Sigusr1", SIGUSR1}, {"Sigusr2", SIGUSR2},
+      {"Sigalrm", SIGALRM}, {"Sigvtalrm", SIGVTALRM}, {"Sigprof", SIGPROF}, {"Sigxcpu", SIGXCPU}, {"Sigpwr", SIGPWR},
+      {"Sigio", SIGIO},     {"Sigstkflt", SIGSTKFLT},
+  };
+  for (const auto& [name, signal] : ending) ways.push_back(Killed(name, signal, 128 + signal));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    ways.push_back(Killed("Sigrtmin" + std::to_string(signal - SIGRTMIN), signal, 128 + signal));
+  }
+  return ways;
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalSessionInTmux, EveryWayOut, ::testing::ValuesIn(WaysOut()),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+
+// ulimit -n 4 leaves the program no descriptor but the terminal's: resizes
+// (and signals, above) still come.
+TEST(TerminalSessionInTmux, WithFourDescriptorsResizesAreFollowed) {
+  ZENOBRA_SKIP_UNDER_SANITIZERS_FOR_DESCRIPTORS();
+  const session::Result title = Headless("");
+  TerminalSession session("", {}, "ulimit -n 4; ");
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  session.pane().Resize(60, 20);
+  EXPECT_TRUE(WaitFor([&] { return session.pane().Capture().rfind("Please enlarge the terminal", 0) == 0; }, seconds(10)))
+      << session.pane().Capture();
+  session.pane().Resize(80, 25);
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  session.pane().SendKeys({"Escape"});
+  EXPECT_EQ(session.ExitStatus(), 0);
+  session.ExpectTerminalRestored();
+}
+
+// A stop from outside (SIGSTOP, SIGTSTP) or Ctrl-Z typed, then `fg` in an
+// interactive shell: the program takes the terminal's modes back and draws
+// the whole screen anew over what the shell wrote. Where the program has the
+// chance (all but SIGSTOP), it gives the terminal back while stopped.
+struct Stop {
+  const char* name;
+  std::function<void(TerminalSession&)> stop;
+  bool givesTheTerminalBack;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
+
+class StopAndContinue : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(StopAndContinue, TakesTheTerminalBackAndRedraws) {
+  const Stop& stop = GetParam();
+  const session::Result title = Headless("");
+  TerminalSession session{TerminalSession::JobControl{}};
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  const std::string rawModes = session.pane().Modes();
+  stop.stop(session);
+  ASSERT_TRUE(WaitFor([&] { return session.pane().Capture().find("Stopped") != std::string::npos; }, seconds(10)))
+      << session.pane().Capture();
+  if (stop.givesTheTerminalBack) {
+    EXPECT_EQ(session.pane().Format("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(session.pane().Format("#{cursor_flag}"), "1") << "the cursor is still hidden";
+  }
+  session.pane().Type("fg");
+  session.pane().SendKeys({"Enter"});
+  ASSERT_TRUE(session.Shows(ExpectedScreen(title.dump, 25)));
+  EXPECT_EQ(session.pane().Modes(), rawModes) << "the terminal's modes were not taken back";
+  EXPECT_EQ(session.pane().Format("#{alternate_on}"), "1");
+  EXPECT_EQ(session.pane().Format("#{cursor_flag}"), "0");
+  // Raw mode: the key comes at once, no Enter after it.
+  session.pane().SendKeys({"Escape"});
+  session.AfterJob();
+  EXPECT_EQ(session.ExitStatus(), 0);
+  session.ExpectTerminalRestored();
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    TerminalSessionInTmux, EveryWayOut,
-    ::testing::Values(
-        WayOut{"Esc", [](TerminalSession& s) { s.pane().SendKeys({"Escape"}); }, 0},
-        WayOut{"CtrlC", [](TerminalSession& s) { s.pane().SendKeys({"C-c"}); }, 255},
-        WayOut{"ReadOnlyFile", [](TerminalSession& s) { s.pane().SendKeys({"Enter"}); }, -1, true},
-        WayOut{"Sigterm", [](TerminalSession& s) { Kill(s, SIGTERM); }, 255},
-        WayOut{"Sighup", [](TerminalSession& s) { Kill(s, SIGHUP); }, 255},
-        WayOut{"Sigsegv", [](TerminalSession& s) { Kill(s, SIGSEGV); }, 128 + SIGSEGV},
-        WayOut{"Sigabrt", [](TerminalSession& s) { Kill(s, SIGABRT); }, 128 + SIGABRT}),
-    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+    TerminalSessionInTmux, StopAndContinue,
+    ::testing::Values(Stop{"Sigstop", [](TerminalSession& s) { Kill(s, SIGSTOP); }, false},
+                      Stop{"Sigtstp", [](TerminalSession& s) { Kill(s, SIGTSTP); }, true},
+                      Stop{"CtrlZ", [](TerminalSession& s) { s.pane().SendKeys({"C-z"}); }, true}),
+    [](const ::testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 
 TEST(TerminalSessionInTmux, WithoutATerminalItSaysSoAndExits2) {
   TempDirectory directory{"terminal"};

@@ -4,107 +4,14 @@
 //   ZENOBRA_WEB=build/web ZENOBRA_RUNNER=build/zenobra node --test tests/web/
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert/strict');
-const {execFileSync, spawnSync} = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const {usePage, openPage, ended, temporaryDirectory, headless, differingPixels, press, codeOf, programWaits,
+       downloaded, kGfxAnswers, kGfxScript} = require('./support');
 
-const web = process.env.ZENOBRA_WEB || path.join(__dirname, '../../build/web');
-const runner = process.env.ZENOBRA_RUNNER || path.join(__dirname, '../../build/zenobra');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-
-// The graphics artist's form: 16 fields, accented letters in the first two.
-const kGfxAnswers = ['Zoë Ångström', 'Çédille', '23', 'Rue Ñandú 5', 'Málaga', 'ESPAÑA', '+34 555',
-                     'zoe@example.org', 'Deluxe Paint', 'pixels', 'Amiga 500', '2', 'yes', '', 'Ü', 'ßye'];
-const kGfxScript = '<down><down><enter>' + kGfxAnswers.map((answer) => answer + '<enter>').join('') + '<enter><esc>';
-
-let server;
-let origin;
-let browser;
-
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-
-before(async () => {
-  server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(web, path.normalize(name));
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, {'content-type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch({executablePath: chromium, headless: true, args: ['--no-sandbox', '--disable-dev-shm-usage']});
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  for (const directory of temporaryDirectories) fs.rmSync(directory, {recursive: true, force: true});
-});
-
-// A page of its own (its own IndexedDB), its errors failing the test.
-async function openPage(query = '') {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
-  await page.goto(origin + '/' + query);
-  await page.waitForFunction(() => window.zenobra && window.zenobra.phase !== 'loading');
-  return page;
-}
-
-async function ended(page) {
-  await page.waitForFunction(() => window.zenobra.phase === 'ended', {timeout: 60000});
-  assert.deepEqual(page.errors, []);
-  return page.evaluate(() => ({exitCode: zenobra.exitCode, output: zenobra.output, problem: zenobra.problem}));
-}
-
-// A new folder for one test's files, removed when the tests end.
-const temporaryDirectories = [];
-function temporaryDirectory() {
-  const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'zenobra-web-'));
-  temporaryDirectories.push(directory);
-  return directory;
-}
-
-// The headless runner in `directory`: its exit status and standard output.
-function headless(directory, args) {
-  const run = spawnSync(runner, ['--headless', ...args], {cwd: directory, encoding: 'latin1'});
-  return {status: run.status, output: run.stdout};
-}
-
-// The number of pixels in which two PNG files differ (ImageMagick).
-function differingPixels(a, b) {
-  const run = spawnSync('compare', ['-metric', 'AE', a, b, 'null:'], {encoding: 'utf8'});
-  return Number(run.stderr.trim().split(/\s/)[0]);
-}
-
-// One key as the browser reports it: KeyboardEvent code and key, with the
-// modifiers held (CDP's bits: Alt 1, Ctrl 2, Meta 4, Shift 8).
-async function press(cdp, code, key, modifiers = 0, type = 'both') {
-  const text = [...key].length === 1 && !(modifiers & 3) ? key : undefined;
-  if (type !== 'up') await cdp.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', code, key, text, modifiers});
-  if (type !== 'down') await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', code, key, modifiers});
-}
-
-// The KeyboardEvent code of the US key that types `character`, where one does.
-function codeOf(character) {
-  if (/^[a-z]$/i.test(character)) return 'Key' + character.toUpperCase();
-  if (/^[0-9]$/.test(character)) return 'Digit' + character;
-  return {' ': 'Space', '@': 'Digit2', '.': 'Period', '+': 'Equal', '-': 'Minus'}[character] || 'KeyE';
-}
+const session = usePage();
 
 test('the canvas at chosen frames equals the headless runner\'s --snap', async () => {
   // Frames of one session: the title sliding in and in place, the form
@@ -139,7 +46,7 @@ test('a form typed with real keys on the real clock leaves the headless runner\'
   let typed = 0;
   // Each key when the program waits for one, as a person would type.
   async function key(code, keyName) {
-    await page.waitForFunction((n) => zenobra.idle !== null && zenobra.idle.typed >= n, {timeout: 30000}, typed);
+    await programWaits(page, typed);
     await press(cdp, code, keyName);
     typed += 1;
   }
@@ -156,10 +63,7 @@ test('a form typed with real keys on the real clock leaves the headless runner\'
   assert.equal((await ended(page)).exitCode, 0);
 
   // The download link gives the bytes as written.
-  const link = async () => page.evaluate(async () => {
-    const anchor = [...document.querySelectorAll('#file-list a')].find((a) => a.download === 'gfx.app');
-    return anchor ? Array.from(new Uint8Array(await (await fetch(anchor.href)).arrayBuffer())) : null;
-  });
+  const link = () => downloaded(page, 'gfx.app');
   assert.deepEqual(Buffer.from(await link()), expected);
   await page.reload();
   await page.waitForFunction(() => window.zenobra && window.zenobra.phase === 'ready');
@@ -177,10 +81,10 @@ test('a form begun again replaces its file at once, kept so over a reload', asyn
 
   const page = await openPage();
   for (const keys of scripts) {
-    await page.goto(origin + '/?clock=virtual&keys=' + encodeURIComponent(keys));
+    await page.goto(session.origin + '/?clock=virtual&keys=' + encodeURIComponent(keys));
     await ended(page);
   }
-  await page.goto(origin + '/');
+  await page.goto(session.origin + '/');
   await page.waitForFunction(() => window.zenobra && window.zenobra.phase === 'ready');
   const files = await page.evaluate(() => zenobra.files());
   assert.deepEqual(files.map((file) => file.name), ['gfx.app']);
@@ -323,12 +227,14 @@ test('storage the browser refuses fails the write as a full disk, with the runti
 
   const page = await openPage();  // the page's database exists; then the origin's quota is used up
   const cdp = await page.createCDPSession();
-  await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
-  await page.goto(origin + '/?clock=virtual&keys=' + encodeURIComponent('<wait:60>' + kGfxScript));
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin: session.origin, quotaSize: 1});
+  await page.goto(session.origin + '/?clock=virtual&keys=' + encodeURIComponent('<wait:60>' + kGfxScript));
   const result = await ended(page);
   assert.equal(result.exitCode, 101);
   assert.equal(result.output, expected.output);
-  assert.ok(await page.$eval('#ending-text', (text, line) => text.textContent.includes(line), expected.output.trim()));
-  await cdp.send('Storage.overrideQuotaForOrigin', {origin});  // the quota as it was
+  // The end says what happened in words, besides the program's own line.
+  const words = await page.$eval('#ending-text', (text) => text.textContent);
+  assert.ok(words.includes(expected.output.trim()) && words.includes('DOS error 101: the disk is full'), words);
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin: session.origin});  // the quota as it was
   await page.browserContext().close();
 });

@@ -73,7 +73,7 @@ class WindowSession : public ::testing::Test {
     options.stderrFile = Path("stderr.txt");
     if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
     window_ = std::make_unique<Process>(argv, options);
-    windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA", kStartBound);
+    windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA - files go to " + directory_.path(), kStartBound);
     ASSERT_FALSE(windowId_.empty()) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
   }
 
@@ -410,6 +410,11 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
     EXPECT_EQ(result.status, 2) << "DISPLAY=" << display;
     EXPECT_EQ(result.err.rfind("zenobra: ", 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    // The display named, and why it cannot be used (not SDL's "x11 not available").
+    if (*display != '\0') {
+      EXPECT_NE(result.err.find(std::string("DISPLAY=") + display + ": "), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.err.find("not available"), std::string::npos) << result.err;
   }
 }
 

@@ -63,8 +63,9 @@ FileOutcome Failed(int hostErrno, bool writing = false) {
 // A refusal of this file system's own, in the host's usual words for it.
 FileOutcome Refused(std::uint16_t error) { return {error, std::strerror(UsualErrno(error))}; }
 
-// Another process holds the file it is writing.
-const FileOutcome kHeldElsewhere{pc::kAccessDenied, "Locked by another program"};
+// Another process holds the file it is writing. (A function, not a constant:
+// nothing is allocated before main, where a shortage could not be told.)
+FileOutcome HeldElsewhere() { return {pc::kAccessDenied, "Another program is writing it"}; }
 
 bool ReadOnly(const struct stat& status) { return S_ISREG(status.st_mode) && !(status.st_mode & S_IWUSR); }
 
@@ -143,10 +144,10 @@ FileOutcome PosixFile::Write(const std::uint8_t* data, std::uint16_t count, std:
 // since it was opened).
 FileOutcome Held(const std::string& name, int fd, std::unique_ptr<pc::HostFile>& file) {
   std::unique_ptr<PosixFile> held = std::make_unique<PosixFile>(fd);
-  if (!TakeLock(fd)) return kHeldElsewhere;
+  if (!TakeLock(fd)) return HeldElsewhere();
   struct stat opened, entry;
   if (::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &entry) != 0 || !SameFile(opened, entry)) {
-    return kHeldElsewhere;
+    return HeldElsewhere();
   }
   file = std::move(held);
   return {};
@@ -234,7 +235,7 @@ FileOutcome PosixFileSystem::Delete(const std::string& name) {
   }
   const PosixFile looked(fd);
   struct stat opened;
-  if (fd >= 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, status) && !TakeLock(fd)) return kHeldElsewhere;
+  if (fd >= 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, status) && !TakeLock(fd)) return HeldElsewhere();
   if (::unlink(name.c_str()) != 0) return Failed(errno);  // a link: the link goes
   return {};
 }

@@ -8,7 +8,7 @@
 #include "host/escaped.h"
 #include "host/frontends.h"
 #include "host/headless/png_file.h"
-#include "host/host_files.h"
+#include "host/option_files.h"
 #include "host/run_end.h"
 #include "host/session.h"
 #include "pc/vga.h"

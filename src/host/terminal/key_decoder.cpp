@@ -56,10 +56,11 @@ constexpr char kKeypadFinals[] = "jklmnopqrstuvwxyX";
 constexpr char kKeypadChars[] = "*+,-./0123456789=";
 
 // The word of a key sent as a character: a byte, UTF-8, or CSI u and
-// xterm's CSI 27;m;c~ with modifiers. Ctrl-C is Ctrl-Break, and DEL is what
-// the Backspace key sends.
+// xterm's CSI 27;m;c~ with modifiers. Ctrl-C is Ctrl-Break, Ctrl-Z the
+// suspend key, and DEL is what the Backspace key sends.
 std::optional<std::uint16_t> CharacterWord(std::uint32_t codePoint, unsigned mods) {
   if (codePoint == 0x03 || ((mods & pc::kCtrl) && (codePoint | 0x20) == 'c')) return kCtrlBreakWord;
+  if (codePoint == 0x1A || ((mods & pc::kCtrl) && (codePoint | 0x20) == 'z')) return kSuspendWord;
   if (codePoint == 0x7F) return pc::KeyWordOf(keys::kBackspace, mods);
   return pc::TextKeyWord(codePoint, mods);
 }
@@ -161,21 +162,45 @@ bool Ss3Key(int modifierParameter, std::uint8_t final, unsigned extraMods, std::
 }
 
 // A sequence is dropped whole however long it is; past this length an
-// unfinished one is garbage that is not worth holding.
+// unfinished one is no key, and its rest is skipped without holding it.
 constexpr std::size_t kLongestSequence = 4096;
+// What follows Esc to open a control string: DCS, OSC, SOS, PM, APC.
+constexpr char kStringIntroducers[] = "P]X^_";
+bool OpensString(std::uint8_t byte) { return byte != 0 && std::strchr(kStringIntroducers, byte) != nullptr; }
+bool OpensSequence(std::uint8_t byte) { return byte == '[' || byte == 'O'; }
 constexpr char kPasteEnd[] = "\x1b[201~";
 constexpr std::size_t kPasteMarkLength = 6;
 
 }  // namespace
 
-void KeyDecoder::Feed(const std::uint8_t* data, std::size_t size, std::vector<std::uint16_t>& keys) {
+void KeyDecoder::Feed(const std::uint8_t* data, std::size_t size, Clock::time_point now,
+                      std::vector<std::uint16_t>& keys) {
+  lastInput_ = now;
   held_.append(reinterpret_cast<const char*>(data), size);
   Run(false, keys);
 }
 
-void KeyDecoder::Expire(std::vector<std::uint16_t>& keys) {
-  // A paste always ends with its mark; its bytes wait for it however slow.
-  if (!inPaste_) Run(true, keys);
+bool KeyDecoder::SequenceBegun() const {
+  if (inPaste_ || inString_ || skippingSequence_) return true;
+  if (held_.size() < 2 || held_[0] != '\x1b') return false;
+  const auto second = static_cast<std::uint8_t>(held_[1]);
+  if (OpensSequence(second) || OpensString(second)) return true;
+  // rxvt's Alt: Esc before a whole sequence.
+  return second == 0x1B && held_.size() >= 3 && OpensSequence(static_cast<std::uint8_t>(held_[2]));
+}
+
+KeyDecoder::Clock::time_point KeyDecoder::deadline() const {
+  return lastInput_ + (SequenceBegun() ? kSequenceWait : kEscapeWait);
+}
+
+void KeyDecoder::Expire(Clock::time_point now, std::vector<std::uint16_t>& keys) {
+  if (!pending() || now < deadline()) return;
+  // A paste without its end mark, or a string without its end, is over:
+  // what comes next is keys again.
+  inPaste_ = false;
+  inString_ = false;
+  skippingSequence_ = false;
+  Run(true, keys);
 }
 
 void KeyDecoder::Run(bool final, std::vector<std::uint16_t>& keys) {
@@ -183,8 +208,17 @@ void KeyDecoder::Run(bool final, std::vector<std::uint16_t>& keys) {
   std::size_t at = 0;
   while (at < held_.size()) {
     std::size_t used = 0;
-    const Step step = inPaste_ ? DecodePaste(data + at, held_.size() - at, final, used, keys)
-                               : DecodeOne(data + at, held_.size() - at, final, used, keys);
+    const std::size_t size = held_.size() - at;
+    Step step;
+    if (inPaste_) {
+      step = DecodePaste(data + at, size, final, used, keys);
+    } else if (inString_) {
+      step = SkipString(data + at, size, final, used);
+    } else if (skippingSequence_) {
+      step = SkipSequence(data + at, size, used);
+    } else {
+      step = DecodeOne(data + at, size, final, used, keys);
+    }
     if (step == Step::NeedMore) break;
     at += used;
   }
@@ -239,16 +273,24 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     const std::size_t parametersStart = i;
     while (i < size && data[i] >= 0x30 && data[i] <= 0x3F) ++i;
     const std::size_t parametersEnd = i;
-    // rxvt ends a Shift-modified key with '$', which is otherwise an
-    // intermediate byte; no key sequence has intermediates.
-    const bool rxvtShift = csi && i < size && data[i] == '$' && parametersEnd > parametersStart;
+    // rxvt ends a Shift-modified key with '$' after its number, which is
+    // otherwise an intermediate byte (as in DECRPM's CSI ? 2026;2 $ y); no
+    // key sequence has intermediates.
+    bool plainNumber = parametersEnd > parametersStart;
+    for (std::size_t k = parametersStart; k < parametersEnd; ++k) plainNumber = plainNumber && data[k] >= '0' && data[k] <= '9';
+    const bool rxvtShift = csi && i < size && data[i] == '$' && plainNumber;
     if (!rxvtShift) {
       while (i < size && data[i] >= 0x20 && data[i] <= 0x2F) ++i;
     }
     if (i == size) {
-      if (!final && i < kLongestSequence) return Step::NeedMore;
+      if (!final) {
+        if (i < kLongestSequence) return Step::NeedMore;
+        skippingSequence_ = true;
+        used = size;
+        return Step::Done;
+      }
       used = size;
-      if (size == 2 && final) Put(CharacterWord(second, pc::kAlt), keys);  // Alt-[ or Alt-O alone
+      if (size == 2) Put(CharacterWord(second, pc::kAlt), keys);  // Alt-[ or Alt-O alone
       return Step::Done;
     }
     const std::uint8_t last = data[i];
@@ -259,6 +301,15 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     used = i + 1;
     const bool intermediates = !rxvtShift && i > parametersEnd;
     if (intermediates) return Step::Done;
+    if (csi && last == 'M' && parametersEnd == parametersStart) {
+      // An X10 mouse report: CSI M, then the button and the position as
+      // three bytes from 20h up.
+      std::size_t end = used;
+      while (end < size && end < used + 3 && data[end] >= 0x20) ++end;
+      if (end == size && end < used + 3 && !final) return Step::NeedMore;
+      used = end;
+      return Step::Done;
+    }
     const Parameters p = ParseParameters(data + parametersStart, parametersEnd - parametersStart);
     if (csi) {
       if (!p.privateMarker && !p.malformed && last == '~' && p.count == 1 && p.Value(0, -1) == 200) {
@@ -270,6 +321,18 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(const std::uint8_t* data, std::size_t 
     } else if (!p.privateMarker && !p.malformed && p.count <= 1) {
       if (Ss3Key(p.Value(0, 1), last, extraMods, word)) Put(word, keys);
     }
+    return Step::Done;
+  }
+
+  if (OpensString(second)) {
+    // Alt with P, ], X, ^ or _ typed alone; otherwise a string follows.
+    if (size == 2) {
+      if (!final) return Step::NeedMore;
+      Put(CharacterWord(second, pc::kAlt), keys);
+    } else {
+      inString_ = true;
+    }
+    used = 2;
     return Step::Done;
   }
 
@@ -344,6 +407,38 @@ KeyDecoder::Step KeyDecoder::DecodePaste(const std::uint8_t* data, std::size_t s
     return Step::Done;
   }
   return DecodeCharacter(data, size, final, used, keys);
+}
+
+// The inside of a control string, up to ST (Esc and a backslash) or BEL.
+// Any other Esc ends it and starts anew, as does a control no string holds
+// (any but BS to CR), so that Ctrl-C and Esc always come through.
+KeyDecoder::Step KeyDecoder::SkipString(const std::uint8_t* data, std::size_t size, bool final, std::size_t& used) {
+  const std::uint8_t first = data[0];
+  used = 1;
+  if (first == 0x1B) {
+    if (size == 1 && !final) return Step::NeedMore;
+    inString_ = false;
+    used = size > 1 && data[1] == '\\' ? 2 : 0;
+    return Step::Done;
+  }
+  if (first == 0x07) {
+    inString_ = false;
+  } else if (first < 0x20 && (first < 0x08 || first > 0x0D)) {
+    inString_ = false;
+    used = 0;
+  }
+  return Step::Done;
+}
+
+// The rest of a control sequence too long to be a key, up to its final byte;
+// a byte that cannot be in a sequence ends it and starts anew.
+KeyDecoder::Step KeyDecoder::SkipSequence(const std::uint8_t* data, std::size_t, std::size_t& used) {
+  const std::uint8_t first = data[0];
+  used = 1;
+  if (first >= 0x20 && first <= 0x3F) return Step::Done;
+  skippingSequence_ = false;
+  if (first < 0x40 || first > 0x7E) used = 0;
+  return Step::Done;
 }
 
 // A UTF-8 character as its key; an invalid byte is dropped, and so is the

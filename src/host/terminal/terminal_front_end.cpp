@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "pc/keyboard.h"
 
@@ -13,9 +14,10 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-constexpr nanoseconds kEscapeWait = std::chrono::milliseconds(KeyDecoder::kEscapeWaitMs);
-// The last frame waits at most this long for a terminal that takes nothing
-// (one stopped with Ctrl-S, say): the run ends in any case.
+static_assert(std::is_same_v<KeyDecoder::Clock, WallClock>, "the decoder's clock is the wall clock");
+// The last frame waits at most this long for a slow terminal, and
+// Tty::kLongestStall for one that takes nothing (its window frozen, its
+// link stalled): the run ends in any case.
 constexpr nanoseconds kLongestFinish = std::chrono::seconds(5);
 
 timespec Timeout(nanoseconds wait) {
@@ -38,23 +40,21 @@ void TerminalFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
   for (;;) {
     if (!Send()) End(machine);
     const WallTime now = WallClock::now();
-    if (decoder_.pending() && now >= escapeDeadline_) {
-      decoder_.Expire(keys_);
-      if (Type(machine)) return;
-    }
     WallTime wakeAt = until;
-    if (decoder_.pending()) wakeAt = std::min(wakeAt, escapeDeadline_);
+    if (decoder_.pending()) wakeAt = std::min(wakeAt, decoder_.deadline());
     const timespec timeout = Timeout(std::chrono::duration_cast<nanoseconds>(wakeAt - now));
     // Input is read whatever waits already, so that Ctrl-C is seen however
-    // much is typed.
+    // much is typed. The signals come in during the wait only, and end it.
     const bool outputWaiting = outputSent_ < output_.size();
-    pollfd fds[3] = {{tty_.inputFd(), POLLIN, 0},
-                     {signals_.wakeFd(), POLLIN, 0},
-                     {outputWaiting ? tty_.frameFd() : -1, POLLOUT, 0}};
-    const int ready = ppoll(fds, 3, &timeout, nullptr);
-    bool typed = false;
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) typed = TakeSignals(machine);
+    pollfd fds[2] = {{tty_.inputFd(), POLLIN, 0}, {outputWaiting ? tty_.frameFd() : -1, POLLOUT, 0}};
+    const int ready = ppoll(fds, 2, &timeout, signals_.waitMask());
+    bool typed = TakeSignals(machine);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) typed = TakeInput(machine) || typed;
+    // Only once what came has been read is a held Esc decided.
+    if (decoder_.pending() && WallClock::now() >= decoder_.deadline()) {
+      decoder_.Expire(WallClock::now(), keys_);
+      typed = Type(machine) || typed;
+    }
     if (typed || WallClock::now() >= until) return;
   }
 }
@@ -66,13 +66,23 @@ void TerminalFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
 }
 
 void TerminalFrontEnd::Finish(pc::Machine&) {
-  const WallTime deadline = WallClock::now() + kLongestFinish;
-  while (Send() && outputSent_ < output_.size()) {
+  signals_.Ending();
+  if (!ended_) SendAll(kLongestFinish);
+}
+
+void TerminalFrontEnd::SendAll(nanoseconds bound) {
+  const WallTime deadline = WallClock::now() + bound;
+  WallTime stalledAt = WallClock::now() + Tty::kLongestStall;
+  while (!signals_.terminating()) {
+    const std::uint64_t before = bytesWritten_;
+    if (!Send() || outputSent_ == output_.size()) return;
     const WallTime now = WallClock::now();
-    if (now >= deadline) return;
-    const timespec timeout = Timeout(std::chrono::duration_cast<nanoseconds>(deadline - now));
+    if (bytesWritten_ != before) stalledAt = now + Tty::kLongestStall;
+    const WallTime giveUp = std::min(deadline, stalledAt);
+    if (now >= giveUp) return;
+    const timespec timeout = Timeout(std::chrono::duration_cast<nanoseconds>(giveUp - now));
     pollfd out{tty_.frameFd(), POLLOUT, 0};
-    if (ppoll(&out, 1, &timeout, nullptr) == 0) return;
+    ppoll(&out, 1, &timeout, signals_.waitMask());
   }
 }
 
@@ -99,8 +109,7 @@ bool TerminalFrontEnd::TakeInput(pc::Machine& machine) {
   const long n = tty_.Read(buffer, sizeof buffer);
   if (n < 0) return false;
   if (n == 0) End(machine);  // the terminal hung up
-  decoder_.Feed(buffer, static_cast<std::size_t>(n), keys_);
-  if (decoder_.pending()) escapeDeadline_ = WallClock::now() + std::chrono::duration_cast<WallClock::duration>(kEscapeWait);
+  decoder_.Feed(buffer, static_cast<std::size_t>(n), WallClock::now(), keys_);
   return Type(machine);
 }
 
@@ -108,7 +117,9 @@ bool TerminalFrontEnd::Type(pc::Machine& machine) {
   pc::Keyboard& keyboard = machine.keyboard();
   bool typed = false;
   for (const std::uint16_t word : keys_) {
-    if (word == kCtrlBreakWord) {
+    if (word == kSuspendWord) {
+      Suspend(true);
+    } else if (word == kCtrlBreakWord) {
       keyboard.CtrlBreak();
       breakTyped_ = true;
       typed = true;
@@ -125,7 +136,13 @@ bool TerminalFrontEnd::Type(pc::Machine& machine) {
 bool TerminalFrontEnd::TakeSignals(pc::Machine& machine) {
   const Signals::Noted noted = signals_.Take();
   if (noted.terminate) End(machine);
-  if (noted.resize || noted.resumed) FollowSize();
+  if (noted.suspend) {
+    Suspend(false);
+  } else if (noted.resumed) {
+    Resume();
+  } else if (noted.resize) {
+    FollowSize();
+  }
   if (noted.interrupt) {
     machine.keyboard().CtrlBreak();
     breakTyped_ = true;
@@ -144,6 +161,26 @@ void TerminalFrontEnd::FollowSize() {
   sizeKnown_ = true;
 }
 
-void TerminalFrontEnd::End(pc::Machine& machine) { machine.Exit(255); }
+void TerminalFrontEnd::Suspend(bool wholeGroup) {
+  // The frame on its way goes out first, so that no sequence is cut in two.
+  SendAll(Tty::kLongestStall);
+  tty_.Suspend();
+  signals_.Stop(wholeGroup);
+  Resume();
+}
+
+void TerminalFrontEnd::Resume() {
+  tty_.Resume();
+  // What the terminal shows is unknown (the shell wrote on it, or another
+  // program ran): what was on its way is dropped and everything drawn anew.
+  output_.clear();
+  outputSent_ = 0;
+  FollowSize();
+}
+
+void TerminalFrontEnd::End(pc::Machine& machine) {
+  ended_ = true;
+  machine.Exit(255);
+}
 
 }  // namespace host::terminal

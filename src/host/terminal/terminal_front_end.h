@@ -28,10 +28,13 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   // Takes keys and signals, and writes what the terminal takes of the
   // frames, until `until` or the first key. SIGINT is Ctrl-Break; SIGTERM,
   // SIGHUP and a terminal that has gone end the run with exit code 255.
+  // Ctrl-Z and SIGTSTP suspend: the terminal is given back and the process
+  // stops; when it continues (after any stop, SIGSTOP's too) the terminal
+  // is taken again and drawn anew.
   void WaitForInput(pc::Machine& machine, WallTime until) override;
   void Present(pc::Machine& machine, std::uint64_t frame) override;
   // Writes the newest frame whole, waiting for the terminal up to a few
-  // seconds.
+  // seconds (none after SIGTERM, SIGHUP or a terminal that has gone).
   void Finish(pc::Machine& machine) override;
 
   std::uint64_t bytesWritten() const { return bytesWritten_; }
@@ -47,6 +50,14 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   // Writes what the terminal takes of the output; when all of it is out,
   // encodes the newest frame if one waits. False when the terminal has gone.
   bool Send();
+  // Sends the frame on its way and the newest, waiting for the terminal up
+  // to `bound`, less when it takes nothing for Tty::kLongestStall or
+  // SIGTERM or SIGHUP comes.
+  void SendAll(std::chrono::nanoseconds bound);
+  // Gives the terminal back and stops (the whole process group for Ctrl-Z);
+  // back, takes it again.
+  void Suspend(bool wholeGroup);
+  void Resume();
   [[noreturn]] void End(pc::Machine& machine);
 
   Tty& tty_;
@@ -54,7 +65,6 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   KeyDecoder decoder_;
   ScreenEncoder encoder_;
   std::vector<std::uint16_t> keys_;
-  WallTime escapeDeadline_{};  // when a held Esc is taken as the Esc key
 
   CellGrid newest_{};           // the newest frame presented
   bool newestWaiting_ = false;  // and not yet encoded
@@ -63,6 +73,7 @@ class TerminalFrontEnd final : public RealTimeFrontEnd {
   std::size_t outputSent_ = 0;
   std::uint64_t bytesWritten_ = 0;
   bool breakTyped_ = false;
+  bool ended_ = false;  // by a signal or a terminal that has gone
 };
 
 }  // namespace host::terminal

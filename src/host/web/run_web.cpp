@@ -19,9 +19,12 @@
 #include "host/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_keyboard.h"
+#include "pc/cp437.h"
 #include "pc/dos.h"
+#include "pc/key_words.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/vga.h"
 
 namespace host::web {
 namespace {
@@ -35,6 +38,16 @@ EM_JS(void, web_stdout, (const char* text, int length), {
 });
 
 EM_JS(void, web_problem, (const char* text), { Module.zenobraPage.problem(UTF8ToString(text)); });
+
+// The program's run is over: the files DOS still holds open are closed by
+// the machine's end, not by the program.
+EM_JS(void, web_run_over, (), { Module.zenobraFiles.runOver(); });
+
+// The machine whose screen the page reads back, while a run is on.
+pc::Machine* shownMachine = nullptr;
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+std::uint8_t screenAttributes[kScreenColumns * kScreenRows];
 
 // The virtual clock: time jumps, keys come from the script, and the frames
 // the page's tests name are kept as pictures.
@@ -72,9 +85,17 @@ std::set<std::uint64_t> Frames(const std::string& list) {
   return frames;
 }
 
-// Runs the session to its end as every front end does; what it says goes to
-// the page.
+// Runs the session to its end as every front end does; why it did not end
+// as the program ended it goes to the page (which shows the program's own
+// run-time error line itself).
 int Run(Session& session) {
+  shownMachine = &session.machine();
+  struct Over {
+    ~Over() {
+      shownMachine = nullptr;
+      web_run_over();
+    }
+  } over;
   session.machine().dos().SetStdoutSink(
       [](const char* text, std::size_t length) { web_stdout(text, static_cast<int>(length)); });
   const RunEnd end = RunToEnd(session);
@@ -164,5 +185,33 @@ EMSCRIPTEN_KEEPALIVE int zenobra_key_test_word() {
 }
 
 EMSCRIPTEN_KEEPALIVE int zenobra_key_test_port() { return host::web::testKeyboard->dataPort(); }
+
+// The text the adapter shows, for the page's accessible copy of it: the 25
+// rows of 80 cells from the latched start address, each row's characters
+// as UTF-8 and a line break, and their 2000 attribute bytes
+// (zenobra_screen_attributes). Empty when no run is on.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zenobra_screen_attributes() { return host::web::screenAttributes; }
+
+EMSCRIPTEN_KEEPALIVE const char* zenobra_screen_text() {
+  static std::string text;
+  text.clear();
+  pc::Machine* machine = host::web::shownMachine;
+  if (machine == nullptr) return text.c_str();
+  const pc::Vga& vga = machine->vga();
+  using host::web::kScreenColumns;
+  for (int cell = 0; cell < kScreenColumns * host::web::kScreenRows; ++cell) {
+    const auto offset = static_cast<std::uint16_t>((vga.latchedStartAddress() + cell) * 2);
+    pc::AppendUtf8(pc::Cp437ToUnicode(vga.ReadMemory(pc::Vga::kColourSegment, offset)), text);
+    host::web::screenAttributes[cell] = vga.ReadMemory(pc::Vga::kColourSegment, static_cast<std::uint16_t>(offset + 1));
+    if (cell % kScreenColumns == kScreenColumns - 1) text += '\n';
+  }
+  return text.c_str();
+}
+
+// Whether text showing `codePoint` types a character (the page's text
+// input keeps to what the program was given).
+EMSCRIPTEN_KEEPALIVE int zenobra_text_types(int codePoint) {
+  return pc::TextCharacter(static_cast<std::uint32_t>(codePoint)).has_value() ? 1 : 0;
+}
 
 }  // extern "C"

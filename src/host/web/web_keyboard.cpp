@@ -3,8 +3,6 @@
 #include <optional>
 
 #include "pc/cp437.h"
-#include "pc/key_words.h"
-#include "pc/keyboard.h"
 #include "pc/scan_codes.h"
 
 namespace host::web {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,14 @@ std::string WhyNoXDisplay(const std::string& name) {
   }
 }
 
+// The title names the folder the application files go to, which a window
+// started from the desktop has no other way to show.
+std::string Title() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? "ZENOBRA" : "ZENOBRA - files go to " + folder.string();
+}
+
 // The ways out that come from outside the window, taken as the terminal
 // takes them: SIGINT is Ctrl-Break, as Ctrl-C is there; SIGTERM and SIGHUP
 // end the run at once with 255, as does a lost connection to the X server
@@ -115,6 +124,7 @@ void OnDisplayLostExit(Display*, void*) { displayLost = true; }
 class Signals {
  public:
   Signals() {
+    interrupted = terminated = 0;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -179,6 +189,7 @@ int Run(CommandLine& commandLine) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
+  Signals signals;
   SdlVideo video;
   if (!video.ok) {
     const std::string which = display.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display;
@@ -203,8 +214,8 @@ int Run(CommandLine& commandLine) {
   SDL_Rect usable;
   const int fitting = FittingScale(usable);
   if (scale > fitting) {
-    std::fprintf(stderr, "zenobra: --scale %d is too large for the screen (%dx%d): using %d\n", scale, usable.w,
-                 usable.h, fitting);
+    Complain("--scale " + std::to_string(scale) + " is too large for the screen (" + std::to_string(usable.w) + "x" +
+             std::to_string(usable.h) + "): using " + std::to_string(fitting));
     scale = fitting;
   }
   if (scale <= 0) scale = fitting;
@@ -212,7 +223,7 @@ int Run(CommandLine& commandLine) {
   // has more pixels than that, and the picture takes the largest whole
   // scale of them that fits.
   Owned<SDL_Window, SDL_DestroyWindow> window{
-      SDL_CreateWindow("ZENOBRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
+      SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kPictureWidth * scale,
                        pc::kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
   if (window.object == nullptr) {
     return CannotShow(std::string("cannot open a window: ") + SDL_GetError());
@@ -246,7 +257,6 @@ int Run(CommandLine& commandLine) {
   pc::Machine& machine = session->machine();
   frontEnd.Start(machine, window.object, renderer.object, texture.object);
   host.Start(machine);
-  Signals signals;
   RunEnd end = RunToEnd(*session);
   host.Finish(machine);
   if (displayLost) {

@@ -100,12 +100,12 @@ void RunApplication(const Form& form) {
 
 }  // namespace
 
-void CoderForm() { RunApplication({kCoderFile, CoderImage, kCoderFields, CountOf(kCoderFields)}); }
+void CoderForm() { RunApplication({"coder.app", CoderImage, kCoderFields, CountOf(kCoderFields)}); }
 
-void MusicForm() { RunApplication({kMusicFile, MusicImage, kMusicFields, CountOf(kMusicFields)}); }
+void MusicForm() { RunApplication({"music.app", MusicImage, kMusicFields, CountOf(kMusicFields)}); }
 
-void GfxForm() { RunApplication({kGfxFile, GfxImage, kGfxFields, CountOf(kGfxFields)}); }
+void GfxForm() { RunApplication({"gfx.app", GfxImage, kGfxFields, CountOf(kGfxFields)}); }
 
-void DistroForm() { RunApplication({kDistroFile, DistroImage, kDistroFields, CountOf(kDistroFields)}); }
+void DistroForm() { RunApplication({"distro.app", DistroImage, kDistroFields, CountOf(kDistroFields)}); }
 
-void DunnoForm() { RunApplication({kDunnoFile, DunnoImage, kDunnoFields, CountOf(kDunnoFields)}); }
+void DunnoForm() { RunApplication({"dunno.app", DunnoImage, kDunnoFields, CountOf(kDunnoFields)}); }

@@ -1,5 +1,5 @@
-// The runner's own input and output files (host_files.h) on Windows.
-#include "host/host_files.h"
+// The runner's files for its options (option_files.h) on Windows.
+#include "host/option_files.h"
 
 #include <fcntl.h>
 #include <io.h>

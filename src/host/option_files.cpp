@@ -1,4 +1,4 @@
-#include "host/host_files.h"
+#include "host/option_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
