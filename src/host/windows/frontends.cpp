@@ -26,6 +26,7 @@ const bool kBinaryStreams = [] {
 
 constexpr FrontEnd kTable[] = {
     {"--console", "the program in this console window (the default)", console::Run},
+    {"--window", "the program in a window; --scale N enlarges it N times", window::Run},
     {"--headless", "no display; keys come from a script (for tests)", headless::Run},
 };
 
