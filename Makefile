@@ -133,8 +133,10 @@ test: build-tests windows check-freestanding
 bench: build-tests
 	cmake --build $(BUILD) --target benchmarks
 
-# The web page: $(BUILD)/web/ (index.html, page.js, zenobra.js,
-# zenobra.wasm), built with Debian's Emscripten in its own tree; the VGA
+# The web page: $(BUILD)/web/ (index.html, the manifest, the service worker
+# and the content-hashed page.js, zenobra.js, zenobra.wasm and icon, each
+# with .br and .gz beside it; docs/front-ends.md says how to host it), built
+# with Debian's Emscripten in its own tree; the VGA
 # font's converter comes from the native tree. Debian's Emscripten finds
 # node-acorn only through NODE_PATH.
 WEB := $(BUILD)/web
