@@ -1,7 +1,8 @@
 """The console front end under Wine in a tmux pane, read back from the
 pane: the title, a form filled through the console's key events and its
 file, Ctrl-C as Ctrl-Break (status 255, ^C), and the terminal given back
-(the shell's own echo works again)."""
+(the shell's own echo works again); a pane smaller than 80x25 shows the
+request to enlarge it."""
 
 import os
 import select
@@ -17,15 +18,15 @@ class Pane:
     """A tmux pane of its own server; what the pane is sent comes through a
     FIFO as well, so that each change of the screen is an event to wait on."""
 
-    def __init__(self, directory):
-        self.socket = f"zenobra-wine-{os.getpid()}"
+    def __init__(self, directory, size=(100, 30)):
+        self.socket = f"zenobra-wine-{os.getpid()}-{size[0]}x{size[1]}"
         env = wine.environment()
         fifo = os.path.join(directory, "..", os.path.basename(directory) + ".pane")
         os.mkfifo(fifo)
         self.fifo = fifo
         command = (f"cd {directory} && wine {wine.WINDOWS_RUNNER}; echo EXIT=$?; exec bash --norc --noprofile")
-        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30",
-                        "cat > /dev/null"], env=env, check=True)
+        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x", str(size[0]),
+                        "-y", str(size[1]), "cat > /dev/null"], env=env, check=True)
         self.output = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
         subprocess.run(["tmux", "-L", self.socket, "pipe-pane", "-O", f"cat > {fifo}"], check=True)
         subprocess.run(["tmux", "-L", self.socket, "respawn-pane", "-k", command], env=env, check=True)
@@ -92,4 +93,14 @@ with wine.Scratch("console") as directory:
         failures.append(str(error))
     finally:
         pane.close()
-wine.report(failures, 1)
+with wine.Scratch("console-small") as directory:
+    pane = Pane(directory, (60, 20))
+    try:
+        pane.wait_for("Make this console window at least 80x25")
+        pane.keys("C-c")
+        pane.wait_for("EXIT=255")
+    except AssertionError as error:
+        failures.append("small pane: " + str(error))
+    finally:
+        pane.close()
+wine.report(failures, 2)

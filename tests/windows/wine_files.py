@@ -1,7 +1,9 @@
 """The application file's failures for real under Wine, each beside the
 Linux runner's answer to the same file system: a read-only file (the
 read-only attribute, set with Windows' own attrib), a directory of that
-name, and a full disk (a small tmpfs, reached through Wine's drive Z:)."""
+name, and a full disk (a small tmpfs, reached through Wine's drive Z:);
+and, Windows' own, a file another program holds open without sharing its
+deletion (hold_file.c, cross-compiled here)."""
 
 import os
 import subprocess
@@ -50,8 +52,28 @@ for name, prepare in cases.items():
     if "coder.app: Access denied" not in wine_err:
         failures.append(f"{name}: stderr under Wine {wine_err!r}")
 
+# A file held elsewhere without FILE_SHARE_DELETE: the deletion fails with
+# a sharing violation, which DOS answers with 5; the file stays.
+count = len(cases) + 1
+with wine.Scratch("held") as directory:
+    helper = os.path.join(directory, "hold_file.exe")
+    subprocess.run(["x86_64-w64-mingw32-gcc", "-O2", "-o", helper,
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "hold_file.c")], check=True)
+    with open(os.path.join(directory, "coder.app"), "wb") as f:
+        f.write(OLD)
+    holder = subprocess.Popen(["wine", helper, "coder.app"], cwd=directory, env=wine.environment(),
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        if holder.stdout.readline().strip() != b"held":
+            failures.append("held elsewhere: the helper did not hold the file")
+        process = wine.run(wine.wine_command(["--headless"] + KEYS), directory, wine.environment())
+        if process.returncode != 5 or open(os.path.join(directory, "coder.app"), "rb").read() != OLD:
+            failures.append(f"held elsewhere: status {process.returncode}, want 5 with the file kept")
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+
 # A full disk: the program reports 101 and keeps whole 128-byte blocks.
-count = len(cases)
 if os.geteuid() == 0:
     count += 1
     with wine.Scratch("full") as directory:

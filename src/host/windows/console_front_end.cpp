@@ -125,8 +125,11 @@ bool Console::Size(int& columns, int& rows) {
   rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (sequences_) return true;
   // The run's buffer is the window's size, with no scrolling; one smaller
-  // than the screen is asked to grow to it.
-  if (columns < terminal::kColumns || rows < terminal::kRows) {
+  // than the screen grows to it when the display has room (conhost; Wine's
+  // console in a terminal has the terminal's size).
+  const COORD largest = ::GetLargestConsoleWindowSize(screen);
+  if ((columns < terminal::kColumns || rows < terminal::kRows) && largest.X >= terminal::kColumns &&
+      largest.Y >= terminal::kRows) {
     const COORD size{static_cast<SHORT>(std::max(columns, terminal::kColumns)),
                      static_cast<SHORT>(std::max(rows, terminal::kRows))};
     ::SetConsoleScreenBufferSize(screen, size);
