@@ -22,6 +22,9 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 LINUX = os.path.join(BUILD, "zenobra")
 WINDOWS = os.path.join(BUILD, "windows", "zenobra.exe")
 PREFIX = os.path.join(BUILD, "wine")
+# The window's prefix apart, as in its test: Wine's desktop process keeps
+# the display (or none) of the first program of its prefix.
+WINDOW_PREFIX = os.path.join(BUILD, "wine-window")
 TICK = os.sysconf("SC_CLK_TCK")
 PHASES = [("start-up and title", 4.0, None), ("idle in the menu", 3.0, None), ("fade and slide after Esc", 3.0, "Escape")]
 
@@ -54,7 +57,7 @@ def wineservers():
     found = []
     for stat in glob.glob("/proc/[0-9]*/comm"):
         try:
-            if open(stat).read().strip() == "wineserver":
+            if open(stat).read().startswith("wineserver"):
                 found.append(int(stat.split("/")[2]))
         except OSError:
             pass
@@ -76,10 +79,11 @@ def measure(pid, press):
 
 
 def wine_env(display=None):
-    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+    env = dict(os.environ, WINEPREFIX=WINDOW_PREFIX if display else PREFIX, WINEDEBUG="-all")
     env.pop("DISPLAY", None)
     if display:
         env["DISPLAY"] = display
+        subprocess.run(["wineserver", "-w"], env=env)  # one left from another display
     return env
 
 

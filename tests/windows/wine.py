@@ -11,13 +11,21 @@ BUILD = os.environ["ZENOBRA_BUILD"]
 LINUX_RUNNER = os.path.join(BUILD, "zenobra")
 WINDOWS_RUNNER = os.path.join(BUILD, "windows", "zenobra.exe")
 PREFIX = os.path.join(BUILD, "wine")
+# The window test's own: Wine's desktop process takes the display of the
+# first program of its prefix, and the other tests run with none.
+WINDOW_PREFIX = os.path.join(BUILD, "wine-window")
 
 
-def environment():
+def environment(prefix=PREFIX):
     env = dict(os.environ)
-    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    env.pop("DISPLAY", None)  # no window of Wine's own; the window test sets its own
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("DISPLAY", None)  # none; the window test gives its own
     return env
+
+
+def wait_for_server(prefix):
+    """Until the prefix's wineserver (and so its desktop process) has ended."""
+    subprocess.run(["wineserver", "-w"], env=environment(prefix), check=True)
 
 
 def wine_command(arguments):

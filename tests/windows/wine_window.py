@@ -61,7 +61,7 @@ def window_matches(display, window, directory, picture):
 
 def session(directory, display, keys):
     """Runs the window until it ends; `keys(window)` drives it."""
-    env = dict(wine.environment(), DISPLAY=display)
+    env = dict(wine.environment(wine.WINDOW_PREFIX), DISPLAY=display)
     program = subprocess.Popen(wine.wine_command(["--window", "--scale", "1"]), cwd=directory, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
@@ -77,6 +77,7 @@ def session(directory, display, keys):
 
 
 failures = []
+wine.wait_for_server(wine.WINDOW_PREFIX)  # one left from a run on another display
 server = Display()
 display = server.name
 try:
@@ -117,5 +118,6 @@ try:
 except AssertionError as error:
     failures.append(str(error))
 finally:
+    wine.wait_for_server(wine.WINDOW_PREFIX)
     server.close()
 wine.report(failures, 3)
