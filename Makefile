@@ -10,6 +10,7 @@
 # toolchain.
 #   make install [PREFIX=/usr/local] [DESTDIR=]   make uninstall
 #   make package   $(BUILD)/zenobra_VERSION_amd64.deb, by dpkg-buildpackage from debian/
+#   make windows   $(BUILD)/windows/zenobra.exe and its release zip
 #   make dos, make web, make fuzz, make sanitize: dos.mk, below, fuzz.mk
 #
 # The Makefile drives CMake, never the other way round. Every output is
@@ -19,6 +20,9 @@
 #                       which the native tree configures and builds with it
 #   $(BUILD)/web-cmake  the web page, into $(BUILD)/web (Emscripten), with
 #                       the native tree's font converter (ZENOBRA_NATIVE_TOOLS)
+#   $(BUILD)/windows-cmake  zenobra.exe and its zip, into $(BUILD)/windows
+#                       (cmake/mingw-w64-x86_64.cmake), with the native
+#                       tree's font converter, icons and ZENOBRA.COM
 
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -31,16 +35,20 @@ DOS_PACKAGES := $(RUN_PACKAGES) python3
 DIST_PACKAGES := $(DOS_PACKAGES) imagemagick dpkg-dev debhelper
 # To build the web page.
 WEB_PACKAGES := $(RUN_PACKAGES) emscripten node-acorn
+# To cross-build zenobra.exe and its zip as well.
+WINDOWS_PACKAGES := $(DIST_PACKAGES) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
+                    mingw-w64-x86-64-dev
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) $(WEB_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool \
             x11-apps dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian \
-            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils
+            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils \
+            $(WINDOWS_PACKAGES) wine64
 JOBS ?= $(shell nproc)
 # The build's progress, without the directories of CMake's own makefiles.
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test deps deps-run deps-dos deps-dist deps-web build-zenobra build-tests build-dist \
-        install uninstall package check-freestanding bench clean web run-web test-web
+        install uninstall package check-freestanding bench clean web run-web test-web windows
 
 all: build-zenobra
 
@@ -127,7 +135,7 @@ test-dos test-web: | $(TEST_TMPDIR)
 $(TEST_TMPDIR):
 	mkdir -p $@
 
-test: build-tests check-freestanding
+test: build-tests windows check-freestanding
 	rm -rf $(TEST_TMPDIR) && mkdir -p $(TEST_TMPDIR)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-dos ZENOBRA_TESTS=ON DOS_RUNNER=$(abspath $(BUILD))/zenobra
@@ -165,6 +173,20 @@ test-web: deps web
 	cmake --build $(BUILD) -j$(JOBS) --target zenobra
 	cd tests/web && npm ci --no-audit --no-fund --silent
 	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
+
+# zenobra.exe and its release zip: $(BUILD)/windows/, cross-built with
+# Debian's MinGW-w64 in its own tree; the VGA font's converter, the icons
+# and ZENOBRA.COM come from the native tree.
+WINDOWS := $(BUILD)/windows
+windows: deps-dist
+	$(call install_missing,$(WINDOWS_PACKAGES))
+	$(configure)
+	cmake --build $(BUILD) --target psf_to_cpp zenobra_data zenobra_dos -j$(JOBS) >/dev/null
+	cmake -S . -B $(BUILD)/windows-cmake -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DZENOBRA_NATIVE_TOOLS=$(abspath $(BUILD))/native-tools.cmake \
+	  -DZENOBRA_WINDOWS_DIR=$(abspath $(WINDOWS)) -DZENOBRA_ICONS=$(abspath $(BUILD))/packaging/icons \
+	  -DZENOBRA_DOS_PROGRAM=$(abspath $(BUILD))/dos/ZENOBRA.COM >/dev/null
+	cmake --build $(BUILD)/windows-cmake -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "expected.h"
+
 namespace bench {
 
 ChildRun InChild(const std::function<std::vector<double>()>& work) {
@@ -37,6 +39,19 @@ ChildRun InChild(const std::function<std::vector<double>()>& work) {
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return run;
+}
+
+std::string FiveForms() {
+  std::string keys;
+  for (int entry = 1; entry <= 5; ++entry) {
+    if (entry > 1) keys += "<down>";
+    keys += "<enter>";
+    for (const expected::Field& field : expected::kForms[entry - 1].fields) {
+      keys += std::string(field.maxLen, static_cast<char>('a' + entry)) + "<enter>";
+    }
+    keys += "<enter>";
+  }
+  return keys + "<esc>";
 }
 
 double Median(std::vector<double> values) {

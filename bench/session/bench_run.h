@@ -20,4 +20,8 @@ ChildRun InChild(const std::function<std::vector<double>()>& work);
 
 double Median(std::vector<double> values);
 
+// The key script of every form in turn, every field typed full, Enter at
+// each prompt, then Esc.
+std::string FiveForms();
+
 }  // namespace bench

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bench_run.h"
-#include "expected.h"
 #include "host/headless/headless.h"
 #include "host/key_script.h"
 #include "host/session.h"
@@ -28,20 +27,6 @@ std::string Repeat(const std::string& text, int times) {
   return all;
 }
 
-// Every form in turn, every field typed full, Enter at each prompt, then Esc.
-std::string FiveForms() {
-  std::string keys;
-  for (int entry = 1; entry <= 5; ++entry) {
-    if (entry > 1) keys += "<down>";
-    keys += "<enter>";
-    for (const expected::Field& field : expected::kForms[entry - 1].fields) {
-      keys += std::string(field.maxLen, static_cast<char>('a' + entry)) + "<enter>";
-    }
-    keys += "<enter>";
-  }
-  return keys + "<esc>";
-}
-
 // Runs one session in this process: {exit code, frames, seconds}.
 std::vector<double> RunSession(const std::string& keys) {
   host::headless::HeadlessHost host(host::ParseKeyScript(keys), {}, host::ClockKind::Virtual);
@@ -59,7 +44,7 @@ int main() {
   const Scenario scenarios[] = {
       {"menu: 10,000 moves as fast as it reads, Esc", Repeat("<down>", 10000) + "<esc>"},
       {"menu: 10,000 moves one a frame, Esc", Repeat("<wait:1><down>", 10000) + "<esc>"},
-      {"five forms, every field full, Esc", FiveForms()},
+      {"five forms, every field full, Esc", bench::FiveForms()},
       // The bounds of a script: the longest one (1 MiB, a key a byte), the
       // longest waits and the longest held starting key.
       {"menu: 1 MiB script of keys it ignores, Esc",

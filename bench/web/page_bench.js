@@ -7,8 +7,9 @@
 // the renderer process's CPU from the page's load event to the title at
 // rest (the program's start, and the title's slide) and at rest, and its
 // private memory at rest. Then the page's frames of the title's slide and
-// of the first form's, and Lighthouse's performance score as a phone and as
-// a desktop.
+// of the first form's, its renderer's main-thread time phase by phase (the
+// menu at rest, the form slide, typing, the white flash, the fade out), and
+// Lighthouse's performance score as a phone and as a desktop.
 //
 //   make web dos && (cd tests/web && npm ci) && (cd tests/dos/dosbox-x && npm ci) &&
 //   node bench/web/page_bench.js build/web build/dos/ZENOBRA.COM
@@ -127,22 +128,57 @@ async function main() {
     console.log(`${'(times from asking for the page)'.padEnd(34)} ${'the page'.padStart(12)} ${'DOSBox-X'.padStart(12)}`);
     for (const [name, ours, theirs] of rows) console.log(`${name.padEnd(34)} ${ours.padStart(12)} ${theirs.padStart(12)}`);
 
-    // The page's frames: of the title's slide, and of the first form's
-    // (the 51 frames after the Enter that opens it).
+    // The page's frames, of the title's slide and of the first form's, and
+    // the renderer's main-thread time (Chromium's TaskDuration) phase by
+    // phase: the menu at rest, the form's slide, typing 10 keys a second,
+    // the white flash and its fade, the fade out.
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.goto(zenobraServer.origin + '/');
     await page.waitForFunction(() => window.zenobra && zenobra.phase === 'ready');
     await page.click('#start-button');
     await page.waitForFunction(() => zenobra.idle !== null);
-    const menuFrame = await page.evaluate(() => zenobra.idle.frame);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((frame) => zenobra.idle.frame > frame, {}, menuFrame);
-    const frames = await page.evaluate((menu, slideEnd) => {
+    // The share of one core the main thread is busy while `work` runs, and
+    // for `ms` at least.
+    const busyDuring = async (ms, work) => {
+      const before = await page.metrics();
+      const start = Date.now();
+      await work();
+      const left = ms - (Date.now() - start);
+      if (left > 0) await sleep(left);
+      const after = await page.metrics();
+      return (100 * (after.TaskDuration - before.TaskDuration) / ((Date.now() - start) / 1000)).toFixed(3) + ' %';
+    };
+    const phase = (name, share) => console.log(`renderer main thread, ${name}: ${share}`);
+    phase(`menu at rest (${kRestMs / 1000} s)`, await busyDuring(kRestMs, async () => {}));
+    // The menu's frames pass at once when the key comes: the form slide's
+    // are the 51 presented after it.
+    const seen = await page.evaluate(() => ({presented: zenobra.presented.length, drawn: zenobra.drawn.length}));
+    phase('form slide (0.8 s)', await busyDuring(800, () => page.keyboard.press('Enter')));
+    const frames = await page.evaluate((seen, slideEnd) => {
       const count = (list, from, to) => list.filter((frame) => frame >= from && frame <= to).length;
+      const form = zenobra.presented.slice(seen.presented);
       return {titlePresented: count(zenobra.presented.slice(1), 1, slideEnd), titleDrawn: count(zenobra.drawn.slice(1), 1, slideEnd),
-              formPresented: count(zenobra.presented, menu + 1, menu + 51), formDrawn: count(zenobra.drawn, menu + 1, menu + 51)};
-    }, menuFrame, kSlideEnd);
+              formPresented: count(form, form[0], form[0] + 50), formDrawn: count(zenobra.drawn.slice(seen.drawn), form[0], form[0] + 50)};
+    }, seen, kSlideEnd);
+    await sleep(1000);
+    phase('typing, 10 keys a second (3 s)', await busyDuring(3000, async () => {
+      for (let i = 0; i < 30; ++i) {
+        const next = Date.now() + 100;
+        await page.keyboard.press('Key' + String.fromCharCode(65 + i % 26));
+        await sleep(next - Date.now());
+      }
+    }));
+    // The other fields, then the prompt at rest.
+    await page.keyboard.press('Enter');
+    for (let field = 1; field < 16; ++field) {
+      await page.keyboard.press('KeyX');
+      await page.keyboard.press('Enter');
+    }
+    await sleep(1500);
+    phase('white flash and fade (2.7 s)', await busyDuring(2700, () => page.keyboard.press('Enter')));
+    await sleep(1000);
+    phase('fade out (2.7 s)', await busyDuring(2700, () => page.keyboard.press('Escape')));
     console.log(`title slide: ${frames.titlePresented} of ${kSlideEnd} frames presented, ${frames.titleDrawn} drawn`);
     console.log(`form slide: ${frames.formPresented} of 51 frames presented, ${frames.formDrawn} drawn`);
     await context.close();

@@ -2,8 +2,10 @@
 // in the menu, and during the fade to black that Esc starts (183 frames, a
 // new palette every frame), and the frame rate of the fade and the closing
 // slide. Run with the path of zenobra; each SDL render driver named after it
-// is measured in turn (default: zenobra's own choice, and OpenGL, which
-// under Xvfb is drawn by Mesa's llvmpipe on the processor).
+// is measured in turn, as what SDL draws the window's surface with
+// (SDL_FRAMEBUFFER_ACCELERATION; default: zenobra's own choice, the X
+// server's shared memory, and OpenGL, which under Xvfb is drawn by Mesa's
+// llvmpipe on the processor).
 //
 //   window_cpu ./zenobra [opengl] [software] ...
 #include <unistd.h>
@@ -56,7 +58,7 @@ bool Measure(const std::string& zenobra, const std::string& driver) {
   const std::string& directory = temporary.path();
   session::ProcessSetup options = OnDisplay(directory, xvfb.display());
   options.stderrFile = directory + "/stderr.txt";
-  if (!driver.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", driver);
+  if (!driver.empty()) options.environment.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", driver);
   Process window({zenobra, "--window", "--scale", "1", "--trace", "trace.txt"}, options);
   if (WaitForWindow(xvfb.display(), "ZENOBRA", milliseconds(15000)).empty()) {
     std::fprintf(stderr, "no window: %s\n", ReadFile(directory + "/stderr.txt").c_str());

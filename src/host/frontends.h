@@ -1,6 +1,7 @@
 // The front ends: each is a folder of its own (terminal/, window/,
-// headless/), a row of kFrontEnds and its Run below. The command line, --help
-// and main read the table.
+// headless/) whose CMakeLists.txt adds its library to ZENOBRA_FRONT_ENDS, its
+// Run declared below and a row of kFrontEnds (frontends.cpp). The command
+// line, --help and main read the table.
 #pragma once
 
 #include "host/command_line.h"

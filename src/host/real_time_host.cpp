@@ -84,6 +84,7 @@ void RealTimeHost::FrameShown(pc::Machine& machine, std::uint64_t frame) {
   lastFrame_ = frame;
   const WallTime now = WallClock::now();
   if (now > WallTimeOf(pc::DisplayStart(frame)) + kFrameTime && now - lastPresented_ < kLongestUnpresented) return;
+  lastLooked_ = frame;
   if (!presented_.Update(machine.vga(), frame)) return;  // it looks as the frame presented before
   lastPresented_ = now;
   frontEnd_.Present(machine, frame);
@@ -99,27 +100,44 @@ void RealTimeHost::KeyboardIdle(pc::Machine& machine) {
   if (!started_) Start(machine);
   frontEnd_.KeyboardWaits(machine);
   // One wait a frame, until the next display start: a retrace start on the
-  // way (which no front end acts on) is passed without waking for it, so that
-  // a program at rest costs one wake-up a frame.
-  const std::uint64_t frame = machine.now() < pc::DisplayStart(machine.frame()) ? machine.frame() : machine.frame() + 1;
-  const pc::Dots next = pc::DisplayStart(frame);
-  const WallTime until = WallTimeOf(next);
+  // way (which no front end acts on) is passed without waking for it. Once
+  // the program has waited through a display start whose picture was looked
+  // at, what it shows can change only by blinking, so the wait goes on to
+  // that.
+  const bool displayed = machine.now() >= pc::DisplayStart(machine.frame());
+  std::uint64_t frame = displayed ? machine.frame() + 1 : machine.frame();
+  if (displayed && waitedTo_ == machine.frame() && lastLooked_ == machine.frame()) {
+    frame = pc::PictureInputs::NextChangingFrame(machine.vga(), machine.frame());
+  }
+  const bool forever = frame == pc::PictureInputs::kNever;
+  const pc::Dots next = forever ? 0 : pc::DisplayStart(frame);
+  const WallTime until = forever ? WallTime::max() : WallTimeOf(next);
   const pc::Keyboard& keyboard = machine.keyboard();
   for (;;) {
     LookForInput(machine, until);
     if (!keyboard.BufferEmpty() || WallClock::now() >= until) break;
   }
-  if (keyboard.BufferEmpty()) {
-    machine.AdvanceTo(next);
-    return;
+  // Emulated time catches up with the wall clock: with the key that came,
+  // not past the end of the wait. The frames on the way looked as the one
+  // shown and are passed without pacing, looking or presenting.
+  pc::Dots to = next;
+  if (!keyboard.BufferEmpty()) {
+    const pc::Dots typedAt = WallTimeToDots(WallClock::now() - wallStart_);
+    to = forever ? typedAt : std::min(typedAt, next);
   }
-  // The key came now: emulated time catches up with it, not past the event.
-  const pc::Dots typedAt = WallTimeToDots(WallClock::now() - wallStart_);
-  if (typedAt > machine.now()) machine.AdvanceTo(std::min(typedAt, next));
+  if (to <= machine.now()) return;
+  paced_ = std::max(paced_, to);
+  quietUntil_ = frame;
+  machine.AdvanceTo(to);
+  quietUntil_ = 0;
+  waitedTo_ = machine.now() >= pc::DisplayStart(machine.frame()) ? machine.frame() : kNotWaiting;
 }
+
+std::uint64_t RealTimeHost::NextBusyFrame(pc::Machine& machine) { return std::max(machine.frame() + 1, quietUntil_); }
 
 void RealTimeHost::KeyTaken(pc::Machine& machine) {
   if (!started_) Start(machine);
+  waitedTo_ = kNotWaiting;
   const WallTime now = WallClock::now();
   if (now - lastLook_ >= kLookInterval) LookForInput(machine, now);
 }

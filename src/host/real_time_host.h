@@ -34,7 +34,8 @@ class RealTimeFrontEnd {
   virtual ~RealTimeFrontEnd() = default;
 
   // Waits for input until `until` at the latest (only looks when it has
-  // passed) and returns as soon as some came: keys go into the machine's
+  // passed; WallTime::max() while nothing on the screen can change) and
+  // returns as soon as some came: keys go into the machine's
   // keyboard as the keyboard interrupt would put them there; a run the
   // user ends (a signal, a closed window) ends through machine.Exit(255).
   // Meanwhile goes on showing what Present gave it, never waiting for the
@@ -70,11 +71,16 @@ class RealTimeHost final : public pc::Host {
   // Waits for a key until the next display start, as the BIOS's wait does
   // (the retrace on the way passes); a key that comes ends the wait at once,
   // as its interrupt would, so the program sees it within the frame it was
-  // typed in.
+  // typed in. Once the waiting program's picture is shown, the wait goes on
+  // to the first frame that can look different (the blinking cursor or
+  // text), or until a key if none can: the frames between pass at once when
+  // it ends, as many as went by.
   void KeyboardIdle(pc::Machine& machine) override;
   // Looks for input if it was not looked for a while (a Ctrl-C behind a
   // long type-ahead is seen while the program works through it).
   void KeyTaken(pc::Machine& machine) override;
+  // While a long wait's frames pass, the first that can look different.
+  std::uint64_t NextBusyFrame(pc::Machine& machine) override;
 
   // The run has ended: the adapter's last frame is presented if it was
   // skipped, and shown whole before the caller takes the display away.
@@ -97,6 +103,12 @@ class RealTimeHost final : public pc::Host {
   WallTime lastPresented_{};
   bool framesShown_ = false;
   std::uint64_t lastFrame_ = 0;  // the adapter's last frame
+  std::uint64_t lastLooked_ = 0;  // the frame FrameShown last compared with the one presented
+  // The frame whose display start the program's key wait has reached
+  // (kNotWaiting when it has taken a key since).
+  static constexpr std::uint64_t kNotWaiting = ~std::uint64_t{0};
+  std::uint64_t waitedTo_ = kNotWaiting;
+  std::uint64_t quietUntil_ = 0;  // frames before it pass without a look
 };
 
 }  // namespace host

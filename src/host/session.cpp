@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/escaped.h"
-#include "host/files/posix_file_system.h"
+#include "host/files/host_file_system.h"
 #include "host/option_files.h"
 #include "pc/vga.h"
 #include "platform/emulated/run_program.h"
@@ -40,7 +40,7 @@ struct Session::Impl {
   }
 
   SessionOptions options;
-  PosixFileSystem files;
+  HostFileSystem files;
   pc::Machine machine;
   FILE* trace = nullptr;
   std::vector<char> traceBuffer;
@@ -53,8 +53,10 @@ Session::Session(const SessionOptions& options, pc::Host& host) {
   // A file-size limit must give the program a short write, as a full disk
   // does, and a reader that has gone (a pipe closed) a failed write of the
   // trace or of standard output: neither ends the process.
+#ifndef _WIN32  // Windows has neither: its writes fail with an error there
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   std::string vram;
   if (options.vramFile) {

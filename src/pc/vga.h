@@ -55,6 +55,13 @@ class Vga {
   // CRTC 0Ah turns it off).
   bool blinkHidden(std::uint64_t frame) const;
   bool cursorShown(std::uint64_t frame) const;
+  // The first frame after `frame` at which the blinking text, and the
+  // cursor, turn (on or off).
+  static std::uint64_t NextBlinkTurn(std::uint64_t frame);
+  static std::uint64_t NextCursorTurn(std::uint64_t frame);
+  // The attribute bit that makes a cell blink while blinking is enabled.
+  static constexpr std::uint8_t kBlinkAttribute = 0x80;
+  bool cursorEnabled() const { return (crtc_[0x0A] & 0x20) == 0; }  // CRTC 0Ah bit 5 clear
   // DAC register as 6-bit levels, and as 8-bit host colour 0xRRGGBB.
   std::array<std::uint8_t, 3> dac(int index) const;
   void SetDac(int index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

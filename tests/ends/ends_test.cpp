@@ -257,7 +257,7 @@ TEST(TooLittleMemory, IsOneLineAndStatus2) {
   const TempDirectory directory{"ends"};
   bool refused = false;
   bool ran = false;
-  for (rlim_t kib = 20000; kib <= 40000 && !ran; kib += 50) {
+  for (rlim_t kib = 4000; kib <= 40000 && !ran; kib += 50) {
     session::ProcessSetup setup;
     setup.directory = directory.path();
     setup.addressSpaceLimit = kib * 1024;

@@ -111,12 +111,38 @@ const Step kSteps[] = {
     {"cursor moved", [](Vga& vga) { Crtc(vga, 0x0F, 0x03); }},
 };
 
+// A picture kept up to date by drawing only the changes, enlarged `scale`
+// times in rows wider than the picture.
+struct Canvas {
+  static constexpr std::size_t kMargin = 5;
+  explicit Canvas(int scale)
+      : scale(scale), pitch(kPictureWidth * scale + kMargin), pixels(pitch * kPictureHeight * scale, 0xDEADBEEF) {}
+  // The picture it shows, at its own size (each enlarged dot checked whole).
+  std::vector<std::uint32_t> Shown() const {
+    std::vector<std::uint32_t> shown(kPictureWidth * kPictureHeight);
+    for (int y = 0; y < kPictureHeight * scale; ++y) {
+      for (int x = 0; x < kPictureWidth * scale; ++x) {
+        const std::uint32_t pixel = pixels[y * pitch + x];
+        std::uint32_t& dot = shown[(y / scale) * kPictureWidth + x / scale];
+        dot = (x % scale == 0 && y % scale == 0) || dot == pixel ? pixel : 0xBADC0105;
+      }
+    }
+    return shown;
+  }
+  int scale;
+  std::size_t pitch;
+  std::vector<std::uint32_t> pixels;
+};
+
 TEST(PictureInputs, EveryFrameThatLooksDifferentIsDrawn) {
   Vga vga;
   PictureInputs inputs;
   std::uint64_t frame = 0;
+  Canvas canvases[] = {Canvas(1), Canvas(3)};
   ASSERT_TRUE(inputs.Update(vga, frame));
+  ASSERT_TRUE(inputs.allChanged());
   std::vector<std::uint32_t> drawn = Render(vga, frame);
+  for (Canvas& canvas : canvases) RenderChanges(vga, frame, inputs, canvas.pixels.data(), canvas.pitch, canvas.scale);
   for (const Step& step : kSteps) {
     step.change(vga);
     for (int i = 0; i < 40; ++i, ++frame) {
@@ -125,9 +151,57 @@ TEST(PictureInputs, EveryFrameThatLooksDifferentIsDrawn) {
       if (picture != drawn) {
         EXPECT_TRUE(redraw) << step.name << ", frame " << frame;
       }
-      if (redraw) drawn = picture;
+      if (!redraw) continue;
+      drawn = picture;
+      // Drawing only what changed gives the whole picture.
+      for (Canvas& canvas : canvases) {
+        RenderChanges(vga, frame, inputs, canvas.pixels.data(), canvas.pitch, canvas.scale);
+        EXPECT_TRUE(canvas.Shown() == picture) << step.name << ", frame " << frame << ", scale " << canvas.scale;
+      }
     }
   }
+}
+
+TEST(PictureInputs, ATypedKeyRedrawsItsCellAndTheCursors) {
+  Vga vga;
+  PictureInputs inputs;
+  inputs.Update(vga, 0);
+  Crtc(vga, 0x0F, 41);                 // the cursor to row 0, column 41
+  Poke(vga, 2 * (2 * 80 + 40), 'K');  // a key typed at row 2, column 40
+  ASSERT_TRUE(inputs.Update(vga, 0));
+  EXPECT_FALSE(inputs.allChanged());
+  const auto& rows = inputs.changedCells();
+  EXPECT_EQ(rows[0].first, 0);  // the cursor left column 0 for column 41
+  EXPECT_EQ(rows[0].last, 41);
+  EXPECT_TRUE(rows[1].empty());
+  EXPECT_EQ(rows[2].first, 40);
+  EXPECT_EQ(rows[2].last, 40);
+  Canvas canvas(2);
+  const PictureRect rect = RenderChanges(vga, 0, inputs, canvas.pixels.data(), canvas.pitch, canvas.scale);
+  EXPECT_EQ(rect.x, 0);
+  EXPECT_EQ(rect.y, 0);
+  EXPECT_EQ(rect.width, 42 * 9 * 2);
+  EXPECT_EQ(rect.height, 3 * 16 * 2);
+  // The cursor's blink redraws its cell alone.
+  ASSERT_TRUE(inputs.Update(vga, 8));
+  EXPECT_FALSE(inputs.allChanged());
+  EXPECT_EQ(rows[0].first, 41);
+  EXPECT_EQ(rows[0].last, 41);
+  EXPECT_TRUE(rows[2].empty());
+}
+
+TEST(PictureInputs, TheNextChangingFrameIsTheNextBlinkOfWhatIsInView) {
+  Vga vga;
+  EXPECT_EQ(PictureInputs::NextChangingFrame(vga, 3), 8u);  // the cursor, at 0
+  Crtc(vga, 0x0A, 0x20);
+  EXPECT_EQ(PictureInputs::NextChangingFrame(vga, 3), PictureInputs::kNever);
+  Poke(vga, 2 * 2000 + 1, 0x8F);  // a blinking cell in the row below the screen
+  EXPECT_EQ(PictureInputs::NextChangingFrame(vga, 3), PictureInputs::kNever);
+  Crtc(vga, 0x08, 0x03);  // a preset row scan brings that row in
+  vga.LatchRowScan();
+  EXPECT_EQ(PictureInputs::NextChangingFrame(vga, 3), 16u);
+  Attribute(vga, 0x10, 0x04);  // blink off
+  EXPECT_EQ(PictureInputs::NextChangingFrame(vga, 3), PictureInputs::kNever);
 }
 
 TEST(PictureInputs, AScreenAtRestIsNotDrawnAgain) {

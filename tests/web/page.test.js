@@ -35,11 +35,27 @@ test('the canvas at chosen frames equals the headless runner\'s --snap', async (
   await page.browserContext().close();
 });
 
+// Waits until the canvas shows the picture of the PNG file `want` (its
+// newest picture drawn); returns the pixels that differ at the last look.
+async function canvasBecomes(page, want, file) {
+  let differing = -1;
+  for (const end = Date.now() + 15000; differing !== 0 && Date.now() < end;) {
+    await page.waitForFunction(() => zenobra.drawn.length > 0 && zenobra.drawn.at(-1) === zenobra.presented.at(-1));
+    const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    fs.writeFileSync(file, Buffer.from(url.split(',')[1], 'base64'));
+    differing = differingPixels(want, file);
+  }
+  return differing;
+}
+
 test('a form typed with real keys on the real clock leaves the headless runner\'s file, kept over a reload',
      async () => {
   const directory = temporaryDirectory();
   assert.equal(headless(directory, ['--keys', kGfxScript]).status, 0);
   const expected = fs.readFileSync(path.join(directory, 'gfx.app'));
+  // The menu at rest, before and after the highlight moved down twice.
+  assert.equal(headless(directory, ['--keys', '<wait:60><down><down><wait:60><esc>', '--snap', '55:title.png',
+                                    '--snap', '110:moved.png']).status, 0);
 
   const page = await openPage();
   const cdp = await page.createCDPSession();
@@ -51,8 +67,12 @@ test('a form typed with real keys on the real clock leaves the headless runner\'
     typed += 1;
   }
   await page.click('#canvas');
+  await page.waitForFunction(() => zenobra.idle !== null);
+  // The canvas, drawn in the rectangles that changed, is the whole picture.
+  assert.equal(await canvasBecomes(page, path.join(directory, 'title.png'), path.join(directory, 'page-title.png')), 0);
   await key('ArrowDown', 'ArrowDown');
   await key('ArrowDown', 'ArrowDown');
+  assert.equal(await canvasBecomes(page, path.join(directory, 'moved.png'), path.join(directory, 'page-moved.png')), 0);
   await key('Enter', 'Enter');
   for (const answer of kGfxAnswers) {
     for (const character of answer) await key(codeOf(character), character);

@@ -65,13 +65,15 @@ class WindowSession : public ::testing::Test {
   std::string Path(const std::string& name) const { return directory_.path() + "/" + name; }
 
   // Starts the window and waits until it is mapped and has the keyboard.
+  // `renderer` names the render driver that SDL draws the window's surface
+  // with (none: the X server's shared memory).
   void StartWindow(const std::vector<std::string>& more = {"--scale", "1"}, const std::string& renderer = "") {
     std::vector<std::string> argv = {kZenobra, "--window", "--trace", "trace.txt"};
     argv.insert(argv.end(), more.begin(), more.end());
     session::ProcessSetup options = OnDisplay(directory_.path(), xvfb_->display());
     options.stdoutFile = Path("stdout.txt");
     options.stderrFile = Path("stderr.txt");
-    if (!renderer.empty()) options.environment.emplace_back("SDL_RENDER_DRIVER", renderer);
+    if (!renderer.empty()) options.environment.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", renderer);
     window_ = std::make_unique<Process>(argv, options);
     windowId_ = WaitForWindow(xvfb_->display(), "ZENOBRA - files go to " + directory_.path(), kStartBound);
     ASSERT_FALSE(windowId_.empty()) << "no window; its stderr: " << ReadFile(Path("stderr.txt"));
@@ -314,9 +316,9 @@ TEST_F(WindowSession, ClosedInMidFormKeepsTheBlocksWritten) {
 
 // Pixels stay whole: doubled at scale 2 (the largest that fits Xvfb's
 // 1920x1200 screen, or asked for), and a window resized past a whole scale
-// shows the largest that fits in the middle, black around it. Under Xvfb
-// SDL's choice is its software renderer; OpenGL (here on Mesa's llvmpipe)
-// is what most desktops use.
+// shows the largest that fits in the middle, black around it: in the X
+// server's shared memory, and through OpenGL (here on Mesa's llvmpipe), as
+// SDL shows a window's surface where it has no shared memory (Wayland).
 TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
   const session::Picture title = Snap("<wait:90><esc>", 80);
   // The title enlarged `scale` times in the middle of a black picture.
@@ -339,7 +341,7 @@ TEST_F(WindowSession, ScaledAndResizedWindowsKeepWholePixels) {
     const char* renderer;
   } kWindows[] = {{{}, ""}, {{"--scale", "2"}, "opengl"}};
   for (const auto& window : kWindows) {
-    SCOPED_TRACE(*window.renderer ? window.renderer : "SDL's choice of renderer");
+    SCOPED_TRACE(*window.renderer ? window.renderer : "shared memory");
     StartWindow(window.options, window.renderer);
     EXPECT_EQ(WaitForPicture(scaled(2, 1440, 800)), "");
     ASSERT_EQ(Xdotool({"windowsize", "--sync", windowId_, "1200", "700"}).status, 0);
@@ -416,6 +418,33 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2) {
     }
     EXPECT_EQ(result.err.find("not available"), std::string::npos) << result.err;
   }
+}
+
+// SDL2 and what it brings are the window's alone: the other front ends start
+// without them (the dynamic loader names every library it loads), and
+// zenobra without its window module says so when asked for a window.
+TEST(WindowModule, LoadedForTheWindowAlone) {
+  const TempDirectory directory{"window"};
+  session::ProcessSetup setup = OnDisplay(directory.path(), ":9999");
+  setup.environment.emplace_back("LD_DEBUG", "libs");
+  const Output headless = RunProcess({kZenobra, "--headless", "--keys", "<esc>"}, setup, kStartBound);
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_NE(headless.err.find("libpng"), std::string::npos) << "no loader's list: " << headless.err;
+  for (const char* library : {"libSDL2", "libX11", "zenobra-window"}) {
+    EXPECT_EQ(headless.err.find(library), std::string::npos) << library;
+  }
+  const Output window = RunProcess({kZenobra, "--window"}, setup, kStartBound);
+  EXPECT_NE(window.err.find("zenobra-window.so"), std::string::npos);
+  EXPECT_NE(window.err.find("libSDL2"), std::string::npos);
+
+  // zenobra alone in a directory of its own.
+  const std::string alone = directory.path() + "/zenobra";
+  session::WriteFile(alone, ReadFile(kZenobra));
+  ASSERT_EQ(chmod(alone.c_str(), 0755), 0);
+  const Output missing = RunProcess({alone, "--window"}, OnDisplay(directory.path(), ":9999"), kStartBound);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "zenobra: --window: the window front end is not installed (no " + directory.path() +
+                             "/../lib/zenobra/zenobra-window.so)\n");
 }
 
 }  // namespace

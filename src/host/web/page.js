@@ -84,16 +84,19 @@
     }
   }
 
-  // The newest picture is drawn on the next animation frame.
+  // The newest picture is drawn on the next animation frame: the part of it
+  // that changed since the last drawing.
   let latest = null;
   let drawPending = false;
+  let changed = null;  // {x, y, width, height}
   function putPicture(target) {
     target.putImageData(picture, 0, 0);
   }
   function draw() {
     drawPending = false;
-    if (latest === null) return;
-    putPicture(context);
+    if (latest === null || changed === null) return;
+    context.putImageData(picture, 0, 0, changed.x, changed.y, changed.width, changed.height);
+    changed = null;
     state.frame = latest;
     if (state.drawn.length < kKeptFrames) state.drawn.push(latest);
   }
@@ -391,13 +394,27 @@
       };
     },
     takeInput() { return queue.shift(); },
-    picture(pointer, frame, isSnapshot) {
-      picture.data.set(HEAPU8.subarray(pointer, pointer + kWidth * kHeight * 4));
+    // The emulated PC's picture at `pointer` (RGBA, row by row) changed in
+    // `rect`.
+    picture(pointer, frame, isSnapshot, rect) {
+      for (let y = rect.y; y < rect.y + rect.height; ++y) {
+        const row = (y * kWidth + rect.x) * 4;
+        picture.data.set(HEAPU8.subarray(pointer + row, pointer + row + rect.width * 4), row);
+      }
       if (isSnapshot) {
         snapshot(frame);
         return;
       }
       latest = frame;
+      if (changed === null) {
+        changed = rect;
+      } else {
+        const right = Math.max(changed.x + changed.width, rect.x + rect.width);
+        const bottom = Math.max(changed.y + changed.height, rect.y + rect.height);
+        changed = {x: Math.min(changed.x, rect.x), y: Math.min(changed.y, rect.y)};
+        changed.width = right - changed.x;
+        changed.height = bottom - changed.y;
+      }
       if (state.presented.length < kKeptFrames) state.presented.push(frame);
       if (!drawPending) {
         drawPending = true;

@@ -62,7 +62,7 @@ class PageScriptHost final : public pc::Host {
   }
   void RetraceStarted(pc::Machine& machine, std::uint64_t frame) override { keys_.RetraceStarted(machine, frame); }
   void FrameShown(pc::Machine& machine, std::uint64_t frame) override {
-    if (snapshots_.count(frame)) HandPictureToPage(machine, frame, rgba_, true);
+    if (snapshots_.count(frame)) picture_.Hand(machine, frame, true);
   }
   void KeyboardIdle(pc::Machine& machine) override {
     if (!keys_.KeyboardIdle(machine)) throw KeyScriptRanOut{machine.frame()};
@@ -71,7 +71,7 @@ class PageScriptHost final : public pc::Host {
  private:
   KeyScriptPlayer keys_;
   std::set<std::uint64_t> snapshots_;
-  std::vector<std::uint8_t> rgba_;
+  PagePicture picture_;
 };
 
 std::set<std::uint64_t> Frames(const std::string& list) {
@@ -151,8 +151,7 @@ EMSCRIPTEN_KEEPALIVE int zenobra_run_script(const char* keys, const char* snapsh
   Session session(Options(trace != 0), host);
   host.Start(session.machine());
   const int status = Run(session);
-  std::vector<std::uint8_t> rgba;
-  HandPictureToPage(session.machine(), session.machine().frame(), rgba, false);
+  PagePicture().Hand(session.machine(), session.machine().frame(), false);
   return status;
 }
 
@@ -162,8 +161,7 @@ EMSCRIPTEN_KEEPALIVE void zenobra_show_start() {
     void KeyboardIdle(pc::Machine&) override {}
   } idle;
   pc::Machine machine(idle);
-  std::vector<std::uint8_t> rgba;
-  host::web::HandPictureToPage(machine, 0, rgba, false);
+  host::web::PagePicture().Hand(machine, 0, false);
 }
 
 // The keyboard alone: the page's key events go into a PC keyboard of their

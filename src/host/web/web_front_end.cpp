@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -28,13 +29,17 @@ EM_JS(int, web_take_input, (char* code, int codeSize, char* key, int keySize, in
   return input.kind;
 });
 
-EM_JS(void, web_picture, (const std::uint8_t* rgba, double frame, int snapshot), {
-  Module.zenobraPage.picture(rgba, frame, snapshot !== 0);
+EM_JS(void, web_picture, (const std::uint8_t* rgba, double frame, int snapshot, int x, int y, int width, int height), {
+  Module.zenobraPage.picture(rgba, frame, snapshot !== 0, {x : x, y : y, width : width, height : height});
 });
 
 EM_JS(void, web_keyboard_idle, (double typed, double frame), { Module.zenobraPage.keyboardIdle(typed, frame); });
 
 EM_JS(void, web_draw_now, (), { Module.zenobraPage.drawNow(); });
+
+// A browser's timer takes at most 2^31 - 1 ms: a longer wait (one that lasts
+// until input) is taken in steps of a day.
+constexpr std::chrono::hours kLongestTimer(24);
 
 constexpr int kCodeSize = 32;
 constexpr int kTextSize = 1024;  // the page hands pasted text over in pieces smaller than this
@@ -58,18 +63,24 @@ bool TakePageInput(WebKeyboard& keyboard) {
   }
 }
 
-void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba, bool snapshot) {
-  static std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pc::kPictureWidth) * pc::kPictureHeight);
-  pc::RenderPicture(machine.vga(), frame, pixels.data());
-  rgba.resize(pixels.size() * 4);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint32_t pixel = pixels[i];  // 00RRGGBB
-    rgba[i * 4 + 0] = static_cast<std::uint8_t>(pixel >> 16);
-    rgba[i * 4 + 1] = static_cast<std::uint8_t>(pixel >> 8);
-    rgba[i * 4 + 2] = static_cast<std::uint8_t>(pixel);
-    rgba[i * 4 + 3] = 0xFF;
+void PagePicture::Hand(pc::Machine& machine, std::uint64_t frame, bool snapshot) {
+  if (snapshot) drawn_.Invalidate();
+  if (!drawn_.Update(machine.vga(), frame)) return;
+  const pc::PictureRect rect =
+      pc::RenderChanges(machine.vga(), frame, drawn_, pixels_.data(), pc::kPictureWidth, /*scale=*/1);
+  // The canvas's bytes: red, green, blue, opaque.
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * pc::kPictureWidth + x;
+      const std::uint32_t pixel = pixels_[i];  // 00RRGGBB
+      rgba_[i * 4 + 0] = static_cast<std::uint8_t>(pixel >> 16);
+      rgba_[i * 4 + 1] = static_cast<std::uint8_t>(pixel >> 8);
+      rgba_[i * 4 + 2] = static_cast<std::uint8_t>(pixel);
+      rgba_[i * 4 + 3] = 0xFF;
+    }
   }
-  web_picture(rgba.data(), static_cast<double>(frame), snapshot ? 1 : 0);
+  web_picture(rgba_.data(), static_cast<double>(frame), snapshot ? 1 : 0, rect.x, rect.y, rect.width, rect.height);
+  if (snapshot) drawn_.Invalidate();
 }
 
 void WebFrontEnd::KeyboardWaits(pc::Machine& machine) {
@@ -82,12 +93,12 @@ void WebFrontEnd::WaitForInput(pc::Machine&, WallTime until) {
   if (TakePageInput(*keyboard_)) return;
   const auto left = until - WallClock::now();
   if (left <= WallClock::duration::zero()) return;
-  web_wait(std::chrono::duration<double, std::milli>(left).count());
+  web_wait(std::chrono::duration<double, std::milli>(std::min<WallClock::duration>(left, kLongestTimer)).count());
   TakePageInput(*keyboard_);
 }
 
 void WebFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
-  HandPictureToPage(machine, frame, rgba_, false);
+  picture_.Hand(machine, frame, false);
 }
 
 void WebFrontEnd::Finish(pc::Machine&) { web_draw_now(); }

@@ -11,6 +11,7 @@
 #include "host/real_time_host.h"
 #include "host/web/web_keyboard.h"
 #include "pc/machine.h"
+#include "pc/picture_inputs.h"
 
 namespace host::web {
 
@@ -19,9 +20,19 @@ namespace host::web {
 // zero word of a Ctrl-Break) went into the BIOS buffer.
 bool TakePageInput(WebKeyboard& keyboard);
 
-// The picture of `frame` handed to the page (`snapshot`: kept as that
-// frame's picture for the page's tests, not shown).
-void HandPictureToPage(pc::Machine& machine, std::uint64_t frame, std::vector<std::uint8_t>& rgba, bool snapshot);
+// The picture as the page has it: what changed of a frame is drawn and
+// handed to the page, which copies that rectangle into its canvas.
+class PagePicture {
+ public:
+  // The picture of `frame` handed to the page (`snapshot`: kept whole as
+  // that frame's picture for the page's tests, not shown).
+  void Hand(pc::Machine& machine, std::uint64_t frame, bool snapshot);
+
+ private:
+  pc::PictureInputs drawn_;
+  std::vector<std::uint32_t> pixels_ = std::vector<std::uint32_t>(pc::kPictureWidth * pc::kPictureHeight);
+  std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(pixels_.size() * 4);
+};
 
 class WebFrontEnd final : public RealTimeFrontEnd {
  public:
@@ -38,7 +49,7 @@ class WebFrontEnd final : public RealTimeFrontEnd {
 
  private:
   std::unique_ptr<WebKeyboard> keyboard_;
-  std::vector<std::uint8_t> rgba_;  // the picture the page draws from
+  PagePicture picture_;
 };
 
 }  // namespace host::web

@@ -1,7 +1,6 @@
-// `zenobra --window`: the window, its renderer and texture around a session
+// `zenobra --window`: the window around a session
 // on the real clock.
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -18,11 +17,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/frontends.h"
 #include "host/session.h"
 #include "host/real_time_host.h"
 #include "host/run_end.h"
 #include "host/window/window_front_end.h"
+#include "host/window/window_module.h"
 #include "pc/keyboard.h"
 #include "pc/dos.h"
 #include "pc/vga.h"
@@ -57,26 +56,6 @@ int FittingScale(SDL_Rect& usable) {
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? "" : value;
-}
-
-// Whether OpenGL here is drawn by the processor (Mesa's llvmpipe in a virtual
-// machine or an X server without a GPU). Scaling the picture through it
-// costs several times what SDL's own renderer into the X server's shared
-// memory does.
-bool SoftwareOpenGl() {
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (probe == nullptr) return false;
-  bool software = false;
-  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
-    using GetString = const GLubyte*(APIENTRY*)(GLenum);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
-    software = name != nullptr && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
-                                   std::strstr(name, "Software Rasterizer") || std::strstr(name, "swrast"));
-    SDL_GL_DeleteContext(context);
-  }
-  SDL_DestroyWindow(probe);
-  return software;
 }
 
 int CannotShow(const std::string& why) { return Report(Refused("--window: " + why)); }
@@ -166,7 +145,7 @@ class WaysOut final : public RealTimeFrontEnd {
 
 }  // namespace
 
-int Run(CommandLine& commandLine) {
+int RunInWindow(CommandLine& commandLine) {
   int scale = commandLine.scale.value_or(0);
   const std::string display = Environment("DISPLAY");
   const std::string wayland = Environment("WAYLAND_DISPLAY");
@@ -182,9 +161,8 @@ int Run(CommandLine& commandLine) {
     }
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Whole pixels, no waiting for the monitor, and a window that behaves as
-  // a desktop window (the screen saver and the compositor keep working).
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // No waiting for the monitor, and a window that behaves as a desktop
+  // window (the screen saver and the compositor keep working).
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -205,11 +183,12 @@ int Run(CommandLine& commandLine) {
   } catch (const std::runtime_error& error) {
     return Report(Refused(error.what()));
   }
-  if (SoftwareOpenGl()) {
-    // (SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION, when set, win.)
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  // The picture is drawn into the window's surface. On X11 that is the X
+  // server's shared memory, which takes only the rectangles that changed
+  // and needs no OpenGL (SDL would otherwise put a texture of the whole
+  // window through a renderer at every update). Elsewhere SDL's own choice
+  // stands; SDL_FRAMEBUFFER_ACCELERATION, when set, wins.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A scale too large for the screen is cut to the largest that fits.
   SDL_Rect usable;
   const int fitting = FittingScale(usable);
@@ -235,27 +214,15 @@ int Run(CommandLine& commandLine) {
     XSetIOErrorHandler(OnDisplayLost);
     XSetIOErrorExitHandler(windowSystem.info.x11.display, OnDisplayLostExit, nullptr);
   }
-  Owned<SDL_Renderer, SDL_DestroyRenderer> renderer{SDL_CreateRenderer(window.object, -1, 0)};
-  if (renderer.object == nullptr) {
-    renderer.object = SDL_CreateRenderer(window.object, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer.object == nullptr) {
-    return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
-  }
   // A resized window shows the picture at the largest whole scale that
   // fits, with black around it.
-  SDL_RenderSetLogicalSize(renderer.object, pc::kPictureWidth, pc::kPictureHeight);
-  SDL_RenderSetIntegerScale(renderer.object, SDL_TRUE);
-  Owned<SDL_Texture, SDL_DestroyTexture> texture{SDL_CreateTexture(renderer.object, SDL_PIXELFORMAT_XRGB8888,
-                                                                   SDL_TEXTUREACCESS_STREAMING, pc::kPictureWidth,
-                                                                   pc::kPictureHeight)};
-  if (texture.object == nullptr) {
+  if (SDL_GetWindowSurface(window.object) == nullptr) {
     return CannotShow(std::string("cannot draw in the window: ") + SDL_GetError());
   }
   SDL_StartTextInput();
 
   pc::Machine& machine = session->machine();
-  frontEnd.Start(machine, window.object, renderer.object, texture.object);
+  frontEnd.Start(machine, window.object);
   host.Start(machine);
   RunEnd end = RunToEnd(*session);
   host.Finish(machine);

@@ -2,10 +2,14 @@
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <string>
 #include <time.h>
 
 #include "host/window/sdl_keyboard.h"
@@ -19,13 +23,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kPitch = pc::kPictureWidth * sizeof(std::uint32_t);
-
-// SDL is asked for events when the X server has sent something, and at least
-// this often otherwise (SDL also turns signals such as SIGINT into events);
-// windowing systems that cannot be watched are asked this often.
-constexpr auto kQuietPumpInterval = 50ms;
-constexpr auto kPumpInterval = 4ms;
+// SDL is asked for events when the X server has sent something. Where an input
+// method may be in use, for a short while after the last event it is also
+// asked this often: the input method's answer to a key comes over a
+// connection of its own, within milliseconds. Windowing systems that cannot
+// be watched are asked this often always.
+constexpr auto kPumpInterval = 10ms;
+constexpr auto kAnswerTime = 30ms;
 // Keys held at start are looked at this often until they are released.
 constexpr auto kHeldPollInterval = 10ms;
 
@@ -35,64 +39,126 @@ constexpr int kIconLeft = 177;
 constexpr int kIconTop = 24;
 constexpr int kIconSide = 96;
 
+// Whether SDL may talk to an input method: Fcitx or IBus named in the
+// environment, or an IBus daemon's address left for this user (as SDL looks
+// for them).
+bool InputMethodMayAnswer() {
+  for (const char* name : {"SDL_IM_MODULE", "XMODIFIERS", "IBUS_ADDRESS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string bus = config != nullptr && *config != '\0' ? std::string(config) + "/ibus/bus"
+                          : home != nullptr                    ? std::string(home) + "/.config/ibus/bus"
+                                                               : "";
+  struct stat status;
+  return !bus.empty() && stat(bus.c_str(), &status) == 0;
+}
+
+SDL_Rect Rect(const pc::PictureRect& rect, int left, int top) {
+  return SDL_Rect{rect.x + left, rect.y + top, rect.width, rect.height};
+}
+
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd() = default;
 
-WindowFrontEnd::~WindowFrontEnd() = default;
+WindowFrontEnd::~WindowFrontEnd() {
+  if (offscreen_ != nullptr) SDL_FreeSurface(offscreen_);
+  if (window_ != nullptr) pthread_sigmask(SIG_SETMASK, &waitMask_, nullptr);
+}
 
-void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
+void WindowFrontEnd::Start(pc::Machine& machine, SDL_Window* window) {
   window_ = window;
-  renderer_ = renderer;
-  texture_ = texture;
+  // The signals that end or break the run reach their handlers only inside
+  // the waits, so that none can come between looking for input and going
+  // to sleep; one that comes ends the wait.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&handled, signal);
+  pthread_sigmask(SIG_BLOCK, &handled, &waitMask_);
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) x11_ = info.info.x11.display;
 #endif
+  inputMethod_ = InputMethodMayAnswer();
   ReadRefreshRate();
   keyboard_ = std::make_unique<SdlKeyboard>(machine.keyboard());
   FindHeldKeys(machine);
   lastPump_ = Clock::now();
+  lastEvent_ = lastPump_;
   nextPresent_ = lastPump_;
 }
 
 void WindowFrontEnd::WaitForInput(pc::Machine& machine, WallTime until) {
+  Clock::time_point wake = Clock::now();  // the first look does not wait
   for (;;) {
+    bool interrupted = false;
+    const bool sent = Wait(wake, interrupted);
+    if (interrupted) return;
     Clock::time_point now = Clock::now();
+    if ((sent || PumpDue(now)) && TakeEvents(machine)) return;
+    if (!laidOut_) Draw(machine, lastFrame_);
+    now = Clock::now();
     PresentIfDue(now);
     PollHeldKeys(machine, now);
-    if ((now - lastPump_ >= kQuietPumpInterval || EventsMayWait()) && TakeEvents(machine)) return;
-    now = Clock::now();
     if (now >= until) return;
-    Clock::time_point wake = std::min(until, lastPump_ + kQuietPumpInterval);
-    if (presentWanted_) wake = std::min(wake, nextPresent_);
+    wake = until;
+    if (x11_ == nullptr || (inputMethod_ && now - lastEvent_ < kAnswerTime)) {
+      wake = std::min(wake, lastPump_ + kPumpInterval);
+    }
+    if (!SDL_RectEmpty(&changed_)) wake = std::min(wake, nextPresent_);
     if (!heldAtStart_.empty()) wake = std::min(wake, lastHeldPoll_ + kHeldPollInterval);
-    SleepUntil(wake);
   }
 }
 
 void WindowFrontEnd::Present(pc::Machine& machine, std::uint64_t frame) {
-  const pc::Vga& vga = machine.vga();
-  lastFrame_ = frame;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  if (static_cast<std::uint32_t>(pitch) == kPitch) {
-    pc::RenderPicture(vga, frame, static_cast<std::uint32_t*>(pixels));
-  } else {
-    picture_.resize(pc::kPictureWidth * pc::kPictureHeight);
-    pc::RenderPicture(vga, frame, picture_.data());
-    for (int y = 0; y < pc::kPictureHeight; ++y) {
-      std::memcpy(static_cast<std::uint8_t*>(pixels) + y * pitch, &picture_[y * pc::kPictureWidth], kPitch);
-    }
-  }
-  SDL_UnlockTexture(texture_);
-  presentWanted_ = true;
+  Draw(machine, frame);
   PresentIfDue(Clock::now());
 }
 
-void WindowFrontEnd::Finish(pc::Machine&) {
+void WindowFrontEnd::Draw(pc::Machine& machine, std::uint64_t frame) {
+  lastFrame_ = frame;
+  if (!laidOut_) Layout();
+  if (surface_ == nullptr || !drawn_.Update(machine.vga(), frame)) return;
+  SDL_Surface* target = offscreen_ != nullptr ? offscreen_ : surface_;
+  const int left = offscreen_ != nullptr ? 0 : picture_.x;
+  const int top = offscreen_ != nullptr ? 0 : picture_.y;
+  const std::size_t pitch = static_cast<std::size_t>(target->pitch) / sizeof(std::uint32_t);
+  auto* pixels = static_cast<std::uint32_t*>(target->pixels) + top * pitch + left;
+  const pc::PictureRect drawn = pc::RenderChanges(machine.vga(), frame, drawn_, pixels, pitch, scale_);
+  SDL_Rect changed = Rect(drawn, picture_.x, picture_.y);
+  if (offscreen_ != nullptr) {
+    SDL_Rect source = Rect(drawn, 0, 0);
+    SDL_BlitSurface(offscreen_, &source, surface_, &changed);  // `changed` clipped to the window
+  }
+  SDL_UnionRect(&changed_, &changed, &changed_);
+}
+
+void WindowFrontEnd::Layout() {
+  laidOut_ = true;
+  drawn_.Invalidate();
+  if (offscreen_ != nullptr) SDL_FreeSurface(offscreen_);
+  offscreen_ = nullptr;
+  surface_ = SDL_GetWindowSurface(window_);
+  if (surface_ == nullptr) return;
+  const int width = surface_->w;
+  const int height = surface_->h;
+  scale_ = std::max(1, std::min(width / pc::kPictureWidth, height / pc::kPictureHeight));
+  picture_ = SDL_Rect{(width - pc::kPictureWidth * scale_) / 2, (height - pc::kPictureHeight * scale_) / 2,
+                      pc::kPictureWidth * scale_, pc::kPictureHeight * scale_};
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  if (surface_->format->format != SDL_PIXELFORMAT_XRGB8888 || picture_.x < 0 || picture_.y < 0) {
+    offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, picture_.w, picture_.h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (offscreen_ == nullptr) surface_ = nullptr;
+  }
+  changed_ = SDL_Rect{0, 0, width, height};
+}
+
+void WindowFrontEnd::Finish(pc::Machine& machine) {
+  if (!laidOut_) Draw(machine, lastFrame_);
   nextPresent_ = Clock::now();
   PresentIfDue(nextPresent_);
 }
@@ -137,42 +203,43 @@ bool WindowFrontEnd::TogglesFullscreen(const SDL_Keysym& key) {
 void WindowFrontEnd::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  presentWanted_ = true;
 }
 
 bool WindowFrontEnd::TakeEvents(pc::Machine& machine) {
   lastPump_ = Clock::now();
   bool typed = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) typed = Handle(machine, event) || typed;
+  while (SDL_PollEvent(&event) != 0) {
+    lastEvent_ = lastPump_;
+    typed = Handle(machine, event) || typed;
+  }
   return typed;
 }
 
-void WindowFrontEnd::SleepUntil(Clock::time_point until) const {
-  const Clock::time_point now = Clock::now();
-  if (until <= now) return;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (x11_ != nullptr) {
-    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
-    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
-    pollfd connection{ConnectionNumber(x11_), POLLIN, 0};
-    ppoll(&connection, 1, &timeout, nullptr);
-    return;
-  }
-#endif
-  std::this_thread::sleep_until(std::min(until, now + kPumpInterval));
+bool WindowFrontEnd::PumpDue(Clock::time_point now) const {
+  if (x11_ == nullptr) return true;
+  return inputMethod_ && now - lastEvent_ < kAnswerTime && now - lastPump_ >= kPumpInterval;
 }
 
-// Asking SDL costs a dozen system calls; asking whether the X server has
-// sent anything costs one.
-bool WindowFrontEnd::EventsMayWait() const {
+bool WindowFrontEnd::Wait(Clock::time_point until, bool& interrupted) const {
+  const Clock::time_point now = Clock::now();
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (x11_ != nullptr) {
+    // Events Xlib has read already wake no poll.
     if (XEventsQueued(x11_, QueuedAlready) > 0) return true;
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration(0)));
+    const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
     pollfd connection{ConnectionNumber(x11_), POLLIN, 0};
-    return poll(&connection, 1, 0) != 0;
+    const int ready = ppoll(&connection, 1, &timeout, &waitMask_);
+    // A lost connection is the caller's to see, as a signal is.
+    interrupted = (ready < 0 && errno == EINTR) || (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return ready > 0;
   }
 #endif
+  if (until > now) {
+    timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(std::min(until - now, Clock::duration(kPumpInterval))).count())};
+    interrupted = ppoll(nullptr, 0, &timeout, &waitMask_) < 0 && errno == EINTR;
+  }
   return true;
 }
 
@@ -202,12 +269,14 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
           return true;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           ReadRefreshRate();
-          presentWanted_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // The window's surface is a new one, to be laid out and drawn whole.
+          laidOut_ = false;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          presentWanted_ = true;
+          if (surface_ != nullptr) changed_ = SDL_Rect{0, 0, surface_->w, surface_->h};
           break;
         default:
           break;
@@ -220,12 +289,9 @@ bool WindowFrontEnd::Handle(pc::Machine& machine, const SDL_Event& event) {
 }
 
 void WindowFrontEnd::PresentIfDue(Clock::time_point now) {
-  if (!presentWanted_ || now < nextPresent_) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
-  presentWanted_ = false;
+  if (SDL_RectEmpty(&changed_) || now < nextPresent_ || !laidOut_) return;
+  SDL_UpdateWindowSurfaceRects(window_, &changed_, 1);
+  changed_ = SDL_Rect{};
   nextPresent_ = now + refreshInterval_;
 }
 
