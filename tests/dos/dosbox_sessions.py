@@ -205,7 +205,9 @@ class DosBox:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise Failure(f"DOSBox ended before its window opened (see {self.log.name})")
-            found = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
+            # Only a window that is mapped can take the focus: one found
+            # before SDL maps it makes windowfocus fail with BadMatch.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "dosbox"], env=self.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
             ids = found.stdout.split()
             if ids:
