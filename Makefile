@@ -41,7 +41,7 @@ WINDOWS_PACKAGES := $(DIST_PACKAGES) g++-mingw-w64-x86-64-posix binutils-mingw-w
 # To run every test as well.
 PACKAGES := $(DIST_PACKAGES) $(WEB_PACKAGES) googletest libgtest-dev libbenchmark-dev tmux xvfb xauth xdotool \
             x11-apps dosbox qemu-system-x86 nodejs dosfstools mtools util-linux procps libvterm-dev lintian \
-            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils \
+            desktop-file-utils man-db devscripts appstream xdg-user-dirs chromium ncurses-term locales jwm x11-utils x11-xserver-utils \
             $(WINDOWS_PACKAGES) wine64
 JOBS ?= $(shell nproc)
 # The build's progress, without the directories of CMake's own makefiles.

@@ -19,12 +19,19 @@ class Display:
 
     def __init__(self):
         read, write = os.pipe()
+        # No auto-repeat within a minute: a key held a while on a busy
+        # machine must not type twice.
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-ardelay", "60000", "-nolisten", "tcp"],
                                        pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
+        # The characters typed that the US keymap lacks, on keys of their
+        # own: xdotool would otherwise lend them a key for the moment and take
+        # it back, sometimes before a busy window has looked the key up.
+        subprocess.run(["xmodmap", "-e", "keycode 250 = eacute", "-e", "keycode 251 = egrave"],
+                       env=dict(os.environ, DISPLAY=self.name), check=True, timeout=TIMEOUT)
 
     def close(self):
         self.server.terminate()
