@@ -10,6 +10,15 @@ namespace host {
 
 RunEnd Refused(const std::string& why) { return {kRefusedStatus, {why}, ""}; }
 
+std::unique_ptr<Session> OpenSession(const SessionOptions& options, pc::Host& host) {
+  try {
+    return std::make_unique<Session>(options, host);
+  } catch (const std::runtime_error& error) {
+    Report(Refused(error.what()));
+    return nullptr;
+  }
+}
+
 RunEnd RunToEnd(Session& session) {
   RunEnd end;
   try {

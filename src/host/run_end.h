@@ -3,6 +3,7 @@
 // error.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct RunEnd {
 
 // A run refused before it started, for the one reason `why`.
 RunEnd Refused(const std::string& why);
+
+// The session of `options` around `host`; null, and the refusal reported,
+// when a file the options name cannot be used (the status is then
+// kRefusedStatus).
+std::unique_ptr<Session> OpenSession(const SessionOptions& options, pc::Host& host);
 
 // Runs `session` to its end and writes its outputs. The status is the
 // program's exit code, 124 when a key script ran out (KeyScriptRanOut) or

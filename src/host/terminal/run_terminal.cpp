@@ -33,12 +33,8 @@ int Run(CommandLine& commandLine) {
   terminal::TerminalFrontEnd frontEnd(tty, signals, capabilities);
   RealTimeHost host(frontEnd);
 
-  std::unique_ptr<Session> session;
-  try {
-    session = std::make_unique<Session>(commandLine.session, host);
-  } catch (const std::runtime_error& error) {
-    return Report(Refused(error.what()));
-  }
+  const std::unique_ptr<Session> session = OpenSession(commandLine.session, host);
+  if (!session) return kRefusedStatus;
   // What the program writes to standard output (its run-time error line)
   // would vanish with the alternate screen: it is shown once the terminal
   // is back.

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -177,12 +176,8 @@ int RunInWindow(CommandLine& commandLine) {
   WindowFrontEnd frontEnd;
   WaysOut waysOut(frontEnd);
   RealTimeHost host(waysOut);
-  std::optional<Session> session;
-  try {
-    session.emplace(commandLine.session, host);
-  } catch (const std::runtime_error& error) {
-    return Report(Refused(error.what()));
-  }
+  const std::unique_ptr<Session> session = OpenSession(commandLine.session, host);
+  if (!session) return kRefusedStatus;
   // The picture is drawn into the window's surface. On X11 that is the X
   // server's shared memory, which takes only the rectangles that changed
   // and needs no OpenGL (SDL would otherwise put a texture of the whole

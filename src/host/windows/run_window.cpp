@@ -19,12 +19,8 @@ int Run(CommandLine& commandLine) {
   windows::ControlEvents controls;
   windows::WindowFrontEnd frontEnd(controls, commandLine.scale.value_or(0));
   RealTimeHost host(frontEnd);
-  std::unique_ptr<Session> session;
-  try {
-    session = std::make_unique<Session>(commandLine.session, host);
-  } catch (const std::runtime_error& error) {
-    return Report(Refused(error.what()));
-  }
+  const std::unique_ptr<Session> session = OpenSession(commandLine.session, host);
+  if (!session) return kRefusedStatus;
   std::string error;
   if (!frontEnd.Open(error)) return Report(Refused(error));
   frontEnd.Start(session->machine());
