@@ -14,6 +14,7 @@
 #include "host/web/web_keyboard.h"
 #include "host/window/sdl_keyboard.h"
 #include "pc/keyboard.h"
+#include "key_words_text.h"
 
 namespace host {
 namespace {
@@ -66,16 +67,6 @@ const KeyCase kKeys[] = {
     {"<f11>", "\x1b[23~", SDL_SCANCODE_F11, SDLK_F11, 0, nullptr, "F11", "F11", 0, 0x8500},
     {"<ctrl-alt-f12>", "\x1b[24;7~", SDL_SCANCODE_F12, SDLK_F12, kCtrl | kAlt, nullptr, "F12", "F12", kWebCtrl | kWebAlt, 0x8C00},
 };
-
-std::string Hex(const std::vector<std::uint16_t>& words) {
-  std::string text;
-  for (std::uint16_t word : words) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, " %04X", word);
-    text += hex;
-  }
-  return text.empty() ? " (none)" : text;
-}
 
 std::vector<std::uint16_t> Taken(pc::Keyboard& keyboard) {
   std::vector<std::uint16_t> words;
@@ -136,11 +127,11 @@ std::vector<std::uint16_t> FromScript(const KeyCase& key) {
 
 TEST(KeyWords, EveryWayInGivesThePcKeyboardsWord) {
   for (const KeyCase& key : kKeys) {
-    const std::string expected = Hex({key.keyWord});
-    EXPECT_EQ(Hex(FromTerminal(key)), expected) << key.script << " from the terminal";
-    EXPECT_EQ(Hex(FromWindow(key)), expected) << key.script << " from the window";
-    EXPECT_EQ(Hex(FromPage(key)), expected) << key.script << " from the page";
-    EXPECT_EQ(Hex(FromScript(key)), expected) << key.script << " from a key script";
+    const std::string expected = KeyWordsText({key.keyWord});
+    EXPECT_EQ(KeyWordsText(FromTerminal(key)), expected) << key.script << " from the terminal";
+    EXPECT_EQ(KeyWordsText(FromWindow(key)), expected) << key.script << " from the window";
+    EXPECT_EQ(KeyWordsText(FromPage(key)), expected) << key.script << " from the page";
+    EXPECT_EQ(KeyWordsText(FromScript(key)), expected) << key.script << " from a key script";
   }
 }
 
@@ -161,13 +152,13 @@ TEST(KeyWords, TextNeverTypesAControlCode) {
       {"\u25bc", 0},       // ▼ 1Fh
   };
   for (const auto& c : kTexts) {
-    const std::string expected = c.keyWord ? Hex({c.keyWord}) : Hex({});
+    const std::string expected = c.keyWord ? KeyWordsText({c.keyWord}) : KeyWordsText({});
     const KeyCase key{c.text, c.text, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0, c.text, nullptr, nullptr, 0, c.keyWord};
-    EXPECT_EQ(Hex(FromTerminal(key)), expected) << c.text << " from the terminal";
-    EXPECT_EQ(Hex(FromWindow(key)), expected) << c.text << " from the window";
-    EXPECT_EQ(Hex(FromPage(key)), expected) << c.text << " pasted into the page";
+    EXPECT_EQ(KeyWordsText(FromTerminal(key)), expected) << c.text << " from the terminal";
+    EXPECT_EQ(KeyWordsText(FromWindow(key)), expected) << c.text << " from the window";
+    EXPECT_EQ(KeyWordsText(FromPage(key)), expected) << c.text << " pasted into the page";
     if (c.keyWord) {
-      EXPECT_EQ(Hex(FromScript(key)), expected) << c.text << " from a key script";
+      EXPECT_EQ(KeyWordsText(FromScript(key)), expected) << c.text << " from a key script";
     } else {
       EXPECT_THROW(ParseKeyScript(c.text), KeyScriptError) << c.text << " in a key script";
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/keyboard.h"
+#include "key_words_text.h"
 
 namespace host::web {
 namespace {
@@ -26,16 +27,6 @@ struct Event {
 Event Down(const char* code, const char* key, unsigned modifiers = 0) { return {Event::kDown, code, key, modifiers}; }
 Event Up(const char* code) { return {Event::kUp, code, "", 0}; }
 Event Paste(const char* text) { return {Event::kPaste, text, "", 0}; }
-
-std::string Hex(const std::vector<std::uint16_t>& words) {
-  std::string text;
-  char word[8];
-  for (std::uint16_t value : words) {
-    std::snprintf(word, sizeof word, " %04X", value);
-    text += word;
-  }
-  return text.empty() ? " (none)" : text;
-}
 
 constexpr unsigned kShift = kWebShift;
 constexpr unsigned kCtrl = kWebCtrl;
@@ -93,7 +84,7 @@ TEST(WebKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
     }
     std::vector<std::uint16_t> typed;
     while (!keyboard.BufferEmpty()) typed.push_back(keyboard.TakeKeyWord());
-    EXPECT_EQ(Hex(typed), Hex(c.keyWords)) << c.name;
+    EXPECT_EQ(KeyWordsText(typed), KeyWordsText(c.keyWords)) << c.name;
     EXPECT_EQ(keyboard.dataPort(), c.dataPort) << c.name;
     EXPECT_EQ(keys.typed(), c.keyWords.size()) << c.name;
   }

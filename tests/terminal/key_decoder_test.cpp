@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal_replies.h"
+#include "key_words_text.h"
 
 namespace host::terminal {
 namespace {
@@ -27,16 +28,6 @@ std::string Printable(const std::string& bytes) {
     } else {
       out += static_cast<char>(c);
     }
-  }
-  return out;
-}
-
-std::string Hex(const Words& words) {
-  std::string out;
-  for (std::uint16_t w : words) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X ", w);
-    out += hex;
   }
   return out;
 }
@@ -232,7 +223,7 @@ const Case kCases[] = {
 
 TEST(KeyDecoder, EveryEncodingGivesItsKeyWords) {
   for (const Case& c : kCases) {
-    EXPECT_EQ(Hex(Decode({c.bytes}, c.expire)), Hex(c.keys)) << "input: " << Printable(c.bytes);
+    EXPECT_EQ(KeyWordsText(Decode({c.bytes}, c.expire)), KeyWordsText(c.keys)) << "input: " << Printable(c.bytes);
   }
 }
 
@@ -243,7 +234,7 @@ TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
     for (std::size_t i = 0; i <= n; ++i) {
       for (std::size_t j = i; j <= n; ++j) {
         const Words keys = Decode({c.bytes.substr(0, i), c.bytes.substr(i, j - i), c.bytes.substr(j)}, c.expire);
-        ASSERT_EQ(Hex(keys), Hex(c.keys)) << "input: " << Printable(c.bytes) << " cut at " << i << " and " << j;
+        ASSERT_EQ(KeyWordsText(keys), KeyWordsText(c.keys)) << "input: " << Printable(c.bytes) << " cut at " << i << " and " << j;
       }
     }
   }
@@ -259,7 +250,7 @@ TEST(KeyDecoder, GapsAfterASequenceHasBegunGiveTheSameKeys) {
       probe.Feed(c.bytes.substr(0, i), kStart, ignored);
       if (probe.pending() && probe.deadline() == kStart + KeyDecoder::kEscapeWait) continue;
       for (milliseconds gap : {kGap, KeyDecoder::kSequenceWait - milliseconds(1)}) {
-        ASSERT_EQ(Hex(DecodeWithGaps({c.bytes.substr(0, i), c.bytes.substr(i)}, gap)), Hex(c.keys))
+        ASSERT_EQ(KeyWordsText(DecodeWithGaps({c.bytes.substr(0, i), c.bytes.substr(i)}, gap)), KeyWordsText(c.keys))
             << "input: " << Printable(c.bytes) << " cut at " << i << " for " << gap.count() << " ms";
       }
     }
@@ -272,17 +263,17 @@ TEST(KeyDecoder, TerminalRepliesTypeNothingHoweverSplit) {
   const Words x = {0x2D78};
   for (const std::string& reply : TerminalReplies()) {
     const std::string name = Printable(reply.substr(0, 40));
-    EXPECT_EQ(Hex(Decode({reply + "x"}, false)), Hex(x)) << "reply: " << name;
+    EXPECT_EQ(KeyWordsText(Decode({reply + "x"}, false)), KeyWordsText(x)) << "reply: " << name;
     std::vector<std::string> bytes;
     for (std::size_t i = 2; i < reply.size(); ++i) {
-      ASSERT_EQ(Hex(DecodeWithGaps({reply.substr(0, i), reply.substr(i), "x"}, kGap)), Hex(x))
+      ASSERT_EQ(KeyWordsText(DecodeWithGaps({reply.substr(0, i), reply.substr(i), "x"}, kGap)), KeyWordsText(x))
           << "reply: " << name << " cut at " << i;
       if (reply.size() < 100) bytes.push_back(reply.substr(i, 1));
     }
     if (bytes.empty()) continue;
     bytes.insert(bytes.begin(), reply.substr(0, 2));
     bytes.push_back("x");
-    EXPECT_EQ(Hex(DecodeWithGaps(bytes, kGap)), Hex(x)) << "reply: " << name << " a byte at a time";
+    EXPECT_EQ(KeyWordsText(DecodeWithGaps(bytes, kGap)), KeyWordsText(x)) << "reply: " << name << " a byte at a time";
   }
 }
 
@@ -300,14 +291,14 @@ TEST(KeyDecoder, EscWaitsShortlyABegunSequenceLonger) {
   EXPECT_TRUE(keys.empty());
   decoder.Feed("A", kStart + milliseconds(900), keys);
   EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(Hex(keys), Hex({0x8D00}));
+  EXPECT_EQ(KeyWordsText(keys), KeyWordsText({0x8D00}));
 
   // Once the Esc timer has ended, what follows an Esc is keys of its own.
   keys.clear();
   decoder.Feed("\x1b", kStart, keys);
   decoder.Expire(kStart + KeyDecoder::kEscapeWait, keys);
   decoder.Feed("[A", kStart + kGap, keys);
-  EXPECT_EQ(Hex(keys), Hex({0x011B, 0x1A5B, 0x1E41}));
+  EXPECT_EQ(KeyWordsText(keys), KeyWordsText({0x011B, 0x1A5B, 0x1E41}));
   EXPECT_FALSE(decoder.pending());
 
   // Esc and [ with nothing after them: Alt-[ once the long wait is over.
@@ -316,7 +307,7 @@ TEST(KeyDecoder, EscWaitsShortlyABegunSequenceLonger) {
   decoder.Expire(kStart + KeyDecoder::kSequenceWait - milliseconds(1), keys);
   EXPECT_TRUE(keys.empty());
   decoder.Expire(kStart + KeyDecoder::kSequenceWait, keys);
-  EXPECT_EQ(Hex(keys), Hex({0x1A00}));
+  EXPECT_EQ(KeyWordsText(keys), KeyWordsText({0x1A00}));
   EXPECT_FALSE(decoder.pending());
 }
 
@@ -349,7 +340,7 @@ TEST(KeyDecoder, PasteWithoutItsEndMarkIsOverAfterTheLongWait) {
   Words keys;
   decoder.Feed("\x1b[200~ab", kStart, keys);
   decoder.Feed("\x03\x1b[A", kStart + milliseconds(500), keys);
-  EXPECT_EQ(Hex(keys), Hex({0x1E61, 0x3062, 0x1A5B, 0x1E41})) << "inside a paste, Ctrl-C and Esc are no keys";
+  EXPECT_EQ(KeyWordsText(keys), KeyWordsText({0x1E61, 0x3062, 0x1A5B, 0x1E41})) << "inside a paste, Ctrl-C and Esc are no keys";
   EXPECT_TRUE(decoder.pending());
   const Clock::time_point over = kStart + milliseconds(500) + KeyDecoder::kSequenceWait;
   decoder.Expire(over - milliseconds(1), keys);
@@ -359,7 +350,7 @@ TEST(KeyDecoder, PasteWithoutItsEndMarkIsOverAfterTheLongWait) {
   keys.clear();
   decoder.Feed("\x03\x1b[A\x1b", over, keys);
   decoder.Expire(over + KeyDecoder::kEscapeWait, keys);
-  EXPECT_EQ(Hex(keys), Hex({kCtrlBreakWord, 0x4800, 0x011B}));
+  EXPECT_EQ(KeyWordsText(keys), KeyWordsText({kCtrlBreakWord, 0x4800, 0x011B}));
 }
 
 }  // namespace

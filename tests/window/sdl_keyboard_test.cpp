@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/keyboard.h"
+#include "key_words_text.h"
 
 namespace host::window {
 namespace {
@@ -45,16 +46,6 @@ struct Case {
   std::vector<std::uint16_t> keyWords;
   std::uint8_t dataPort;  // port 60h afterwards
 };
-
-std::string Hex(const std::vector<std::uint16_t>& words) {
-  std::string text;
-  char word[8];
-  for (std::uint16_t value : words) {
-    std::snprintf(word, sizeof word, " %04X", value);
-    text += word;
-  }
-  return text.empty() ? " (none)" : text;
-}
 
 constexpr Uint16 kAlt = KMOD_LALT;
 constexpr Uint16 kCtrl = KMOD_LCTRL;
@@ -154,7 +145,7 @@ TEST(SdlKeyboard, KeysGiveTheirKeyWordsAndPort60h) {
     for (const SDL_Event& event : c.events) keys.Handle(event);
     std::vector<std::uint16_t> typed;
     while (!keyboard.BufferEmpty()) typed.push_back(keyboard.TakeKeyWord());
-    EXPECT_EQ(Hex(typed), Hex(c.keyWords)) << c.name;
+    EXPECT_EQ(KeyWordsText(typed), KeyWordsText(c.keyWords)) << c.name;
     EXPECT_EQ(keyboard.dataPort(), c.dataPort) << c.name;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/keyboard.h"
+#include "key_words_text.h"
 
 namespace host::windows {
 namespace {
@@ -21,16 +22,6 @@ ConsoleKeyEvent Down(std::uint16_t vk, std::uint16_t scan, char16_t text, std::u
 }
 ConsoleKeyEvent Up(std::uint16_t vk, std::uint16_t scan, char16_t text = 0, std::uint32_t held = 0) {
   return {false, vk, scan, text, held};
-}
-
-std::string Hex(const std::vector<std::uint16_t>& words) {
-  std::string text;
-  char word[8];
-  for (std::uint16_t value : words) {
-    std::snprintf(word, sizeof word, " %04X", value);
-    text += word;
-  }
-  return text.empty() ? " (none)" : text;
 }
 
 TEST(ConsoleKeyboard, KeyEventsGiveTheirKeyWords) {
@@ -71,7 +62,7 @@ TEST(ConsoleKeyboard, KeyEventsGiveTheirKeyWords) {
     for (const ConsoleKeyEvent& event : c.events) console.Handle(event);
     std::vector<std::uint16_t> words;
     while (!keyboard.BufferEmpty()) words.push_back(keyboard.TakeKeyWord());
-    EXPECT_EQ(Hex(words), Hex(c.keyWords));
+    EXPECT_EQ(KeyWordsText(words), KeyWordsText(c.keyWords));
   }
 }
 
