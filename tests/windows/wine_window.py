@@ -89,6 +89,13 @@ server = Display()
 display = server.name
 try:
     with wine.Scratch("window") as directory:
+        # Closing first: the prefix's first window also starts Wine's
+        # desktop process, and keys typed while that settles have lost a
+        # letter the US keymap lacks.
+        status = session(directory, display, lambda window: xdotool(display, "key", "alt+F4"))
+        if status != 255:
+            failures.append(f"closing the window: status {status}, want 255")
+
         rest = os.path.join(directory, "rest.png")
         wine.run([wine.LINUX_RUNNER, "--headless", "--keys", "<wait:200><esc>", "--snap", "150:" + rest], directory)
 
@@ -118,10 +125,6 @@ try:
             os.path.join(directory, "coder.app")) else b""
         if b"Real Name: Ada Lovelace\r\n" not in written or b"Handle: \x82l\x8ave 1815\r\n" not in written:
             failures.append(f"coder.app holds {written[:80]!r}")
-
-        status = session(directory, display, lambda window: xdotool(display, "key", "alt+F4"))
-        if status != 255:
-            failures.append(f"closing the window: status {status}, want 255")
 except AssertionError as error:
     failures.append(str(error))
 finally:
