@@ -20,17 +20,21 @@ class Display:
     def __init__(self):
         read, write = os.pipe()
         # No auto-repeat within a minute: a key held a while on a busy
-        # machine must not type twice.
+        # machine must not type twice. No reset when the last client leaves:
+        # that would undo the keymap below before Wine connects.
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-ardelay", "60000", "-nolisten", "tcp"],
+                                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-ardelay", "60000", "-noreset",
+                                        "-nolisten", "tcp"],
                                        pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
         # The characters typed that the US keymap lacks, on keys of their
-        # own: xdotool would otherwise lend them a key for the moment and take
-        # it back, sometimes before a busy window has looked the key up.
-        subprocess.run(["xmodmap", "-e", "keycode 250 = eacute", "-e", "keycode 251 = egrave"],
+        # own (two without symbols, low enough that Wine still has a
+        # virtual key to give them): xdotool would otherwise lend them a key
+        # for the moment and take it back, often before a busy Wine has
+        # looked the key up, and the letter is lost.
+        subprocess.run(["xmodmap", "-e", "keycode 93 = eacute", "-e", "keycode 97 = egrave"],
                        env=dict(os.environ, DISPLAY=self.name), check=True, timeout=TIMEOUT)
 
     def close(self):
@@ -89,9 +93,6 @@ server = Display()
 display = server.name
 try:
     with wine.Scratch("window") as directory:
-        # Closing first: the prefix's first window also starts Wine's
-        # desktop process, and keys typed while that settles have lost a
-        # letter the US keymap lacks.
         status = session(directory, display, lambda window: xdotool(display, "key", "alt+F4"))
         if status != 255:
             failures.append(f"closing the window: status {status}, want 255")
