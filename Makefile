@@ -48,7 +48,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test deps deps-run deps-dos deps-dist deps-web build-zenobra build-tests build-dist \
-        install uninstall package check-freestanding bench clean web run-web test-web windows
+        install uninstall package check-freestanding bench clean web run-web test-web bench-web windows
 
 all: build-zenobra
 
@@ -165,14 +165,30 @@ run-web: web
 	@echo "ZENOBRA: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
 
+# npm's packages of a folder of node scripts under tests/, exactly as its
+# lock file has them, in the build tree: $(BUILD)/node/FOLDER/node_modules,
+# which node finds through NODE_PATH.
+node_path = $(abspath $(BUILD))/node/$(1)/node_modules
+node_modules = $(BUILD)/node/$(1)/node_modules/.package-lock.json
+$(BUILD)/node/%/node_modules/.package-lock.json: tests/%/package.json tests/%/package-lock.json
+	@command -v npm >/dev/null || { echo "npm is missing (it comes with Node.js)" >&2; exit 1; }
+	mkdir -p $(BUILD)/node/$*
+	cp $^ $(BUILD)/node/$*/
+	cd $(BUILD)/node/$* && npm ci --no-audit --no-fund --silent
+
 # The page in Debian's Chromium, driven by puppeteer-core (tests/web/package.json),
 # against the headless runner's pictures.
-test-web: deps web
+test-web: deps web $(call node_modules,web)
 	@[ $$(printf %s "$$TMPDIR" | wc -c) -le 62 ] || \
 	  { echo "test-web: $$TMPDIR is too long a path for Chromium's socket: choose a shorter BUILD" >&2; exit 1; }
 	cmake --build $(BUILD) -j$(JOBS) --target zenobra
-	cd tests/web && npm ci --no-audit --no-fund --silent
-	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra node --test tests/web/
+	ZENOBRA_WEB=$(abspath $(WEB)) ZENOBRA_RUNNER=$(abspath $(BUILD))/zenobra NODE_PATH=$(call node_path,web) \
+	  node --test tests/web/
+
+# The page's costs beside DOSBox-X's in one Chromium (bench/web/page_bench.js).
+bench-web: deps web dos $(call node_modules,web) $(call node_modules,dos/dosbox-x)
+	NODE_PATH=$(call node_path,web):$(call node_path,dos/dosbox-x) \
+	  node bench/web/page_bench.js $(abspath $(WEB)) $(abspath $(DOS_BUILD))/ZENOBRA.COM
 
 # zenobra.exe and its release zip: $(BUILD)/windows/, cross-built with
 # Debian's MinGW-w64 in its own tree; the VGA font's converter, the icons

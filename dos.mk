@@ -12,7 +12,7 @@
 #     test-dos-freedos   the FreeDOS kernel in qemu (qemu-system-x86,
 #                        dosfstools, mtools)
 #     test-dos-dosbox-x  DOSBox-X from npm's emulators package under node
-#                        (node and npm, ImageMagick; npm ci first)
+#                        (node and npm, ImageMagick)
 #   make bench-dos  the shutdown in DOSBox-X, in frames of wall time
 
 DOS_BUILD := $(BUILD)/dos
@@ -31,12 +31,9 @@ run-dos: dos
 # The DOS sessions, against the headless runner of the native tree.
 DOS_RUNNER ?= $(abspath $(BUILD))/zenobra
 
-# DOSBox-X's npm package, exactly as the lock file has it.
-DOS_NODE_DIR := tests/dos/dosbox-x
-DOS_NODE_MODULES := $(DOS_NODE_DIR)/node_modules/.package-lock.json
-$(DOS_NODE_MODULES): $(DOS_NODE_DIR)/package.json $(DOS_NODE_DIR)/package-lock.json
-	@command -v npm >/dev/null || { echo "test-dos: npm is missing (it comes with Node.js)" >&2; exit 1; }
-	cd $(DOS_NODE_DIR) && npm ci --no-audit --no-fund
+# DOSBox-X's npm package (tests/dos/dosbox-x/package-lock.json).
+DOS_NODE_MODULES := $(call node_modules,dos/dosbox-x)
+test-dos test-dos-dosbox-x bench-dos: export NODE_PATH = $(call node_path,dos/dosbox-x)
 
 # What a session needs built first; `make test-dos` builds it once, before
 # the three start side by side, each one's output kept together.

@@ -11,21 +11,21 @@
 // menu at rest, the form slide, typing, the white flash, the fade out), and
 // Lighthouse's performance score as a phone and as a desktop.
 //
-//   make web dos && (cd tests/web && npm ci) && (cd tests/dos/dosbox-x && npm ci) &&
-//   node bench/web/page_bench.js build/web build/dos/ZENOBRA.COM
+//   make bench-web   (node bench/web/page_bench.js WEB ZENOBRA.COM, with
+//                     tests/web's and tests/dos/dosbox-x's packages on NODE_PATH)
 'use strict';
 
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const tests = path.join(__dirname, '../../tests/web');
-const puppeteer = require(require.resolve('puppeteer-core', {paths: [tests]}));
+const puppeteer = require('puppeteer-core');
 const {serve, chromiumArgs} = require(path.join(tests, 'static_server'));
 const {lighthouse} = require(path.join(tests, 'lighthouse'));
 
 const web = process.argv[2] || 'build/web';
 const program = process.argv[3] || 'build/dos/ZENOBRA.COM';
-const emulators = path.dirname(require.resolve('emulators', {paths: [path.join(__dirname, '../../tests/dos/dosbox-x')]}));
+const emulators = path.dirname(require.resolve('emulators'));
 const kSlideEnd = 52;  // the title slides in over frames 1 to 52
 const kRestMs = 10000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

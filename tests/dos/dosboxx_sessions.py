@@ -412,8 +412,9 @@ def main():
     try:
         for tool, package in (("node", "nodejs"), ("convert", "imagemagick")):
             expect(shutil.which(tool), f"missing: {tool} (Debian package {package})")
-        expect(os.path.isdir(os.path.join(DRIVER_DIR, "node_modules", "emulators")),
-               f"missing: npm's emulators package (npm ci in {DRIVER_DIR})")
+        expect(any(os.path.isdir(os.path.join(folder, "emulators"))
+                   for folder in os.environ.get("NODE_PATH", "").split(os.pathsep) if folder),
+               f"missing: npm's emulators package on NODE_PATH (make test-dos-dosbox-x installs it)")
         for note in session(args):
             print(f"ok   {note}", flush=True)
     except Failure as failure:

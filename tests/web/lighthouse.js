@@ -3,9 +3,13 @@
 // the audits that lost points.
 'use strict';
 
+const {pathToFileURL} = require('node:url');
+
 async function lighthouse(browser, url, formFactor, categories) {
-  const {default: run} = await import('lighthouse');
-  const config = formFactor === 'desktop' ? (await import('lighthouse/core/config/desktop-config.js')).default : undefined;
+  // import() does not look on NODE_PATH, where the packages are; require does.
+  const load = async (name) => (await import(pathToFileURL(require.resolve(name)))).default;
+  const run = await load('lighthouse');
+  const config = formFactor === 'desktop' ? await load('lighthouse/core/config/desktop-config.js') : undefined;
   const port = Number(new URL(browser.wsEndpoint()).port);
   const {lhr} = await run(url, {port, logLevel: 'error', onlyCategories: categories}, config);
   const failed = Object.values(lhr.audits).filter((audit) => audit.score !== null && audit.score < 1 &&
