@@ -1,9 +1,11 @@
 // The picture's drawing: the whole picture (a slide's or a fade's frame) at
-// scale 1 and 2, and one typed cell with the cursor moved on.
+// scale 1 and 2 beside the cost of writing its pixels at all, and one typed
+// cell with the cursor moved on.
 //
 //   build/bench/pc/render_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/picture_inputs.h"
@@ -33,6 +35,20 @@ void WholePicture(benchmark::State& state) {
   }
 }
 BENCHMARK(WholePicture)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The least a whole picture can cost, whatever draws it: every pixel
+// written once with one colour that changes each time (as in a fade).
+void PixelsWrittenOnce(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pc::kPictureWidth) * scale * pc::kPictureHeight * scale);
+  std::uint32_t colour = 0;
+  for (auto _ : state) {
+    std::fill(pixels.begin(), pixels.end(), ++colour);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(PixelsWrittenOnce)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void TypedCell(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
