@@ -5,7 +5,7 @@
 //   build/bench/pc/render_bench
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pc/picture_inputs.h"
@@ -36,14 +36,15 @@ void WholePicture(benchmark::State& state) {
 }
 BENCHMARK(WholePicture)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The least a whole picture can cost, whatever draws it: every pixel
-// written once with one colour that changes each time (as in a fade).
+// The least a whole picture can cost, whatever draws it: its bytes written
+// once, as fast as the C library fills memory (a grey that changes each
+// time, as in a fade).
 void PixelsWrittenOnce(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pc::kPictureWidth) * scale * pc::kPictureHeight * scale);
-  std::uint32_t colour = 0;
+  unsigned char grey = 0;
   for (auto _ : state) {
-    std::fill(pixels.begin(), pixels.end(), ++colour);
+    std::memset(pixels.data(), ++grey, pixels.size() * sizeof pixels[0]);
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }

@@ -33,20 +33,36 @@ namespace {
 
 using Span = PictureInputs::Span;
 
+// For each pattern of eight dots, a mask per dot (all ones where the dot is
+// set), `kScale` pixels each: a line of a cell is then its background with
+// the foreground put in under the mask, a form compilers turn into vector
+// instructions.
+template <int kScale>
+struct DotMasks {
+  std::uint32_t masks[256][8 * kScale];
+  constexpr DotMasks() : masks() {
+    for (int pattern = 0; pattern < 256; ++pattern) {
+      for (int dot = 0; dot < 8; ++dot) {
+        for (int copy = 0; copy < kScale; ++copy) {
+          masks[pattern][dot * kScale + copy] = (pattern >> (7 - dot)) & 1 ? 0xFFFFFFFFu : 0u;
+        }
+      }
+    }
+  }
+};
+constexpr DotMasks<1> kDotMasks1;
+constexpr DotMasks<2> kDotMasks2;
+
 // The nine dots of a cell's line (bit 8 the leftmost), each `scale` pixels
-// wide. (Each of these two forms is the faster one at its scale.)
+// wide.
 template <int kScale>
 std::uint32_t* DrawDots(std::uint32_t* out, unsigned dots, std::uint32_t foreground, std::uint32_t background) {
-  if (kScale == 1) {
-    for (int bit = 8; bit >= 0; --bit) *out++ = (dots >> bit) & 1 ? foreground : background;
-    return out;
-  }
-  std::uint32_t pixel[9];
-  for (int dot = 0; dot < 9; ++dot) pixel[dot] = (dots >> (8 - dot)) & 1 ? foreground : background;
-  for (int dot = 0; dot < 9; ++dot) {
-    for (int copy = 0; copy < kScale; ++copy) *out++ = pixel[dot];
-  }
-  return out;
+  const std::uint32_t* mask = kScale == 1 ? kDotMasks1.masks[dots >> 1] : kDotMasks2.masks[dots >> 1];
+  const std::uint32_t difference = foreground ^ background;
+  for (int pixel = 0; pixel < 8 * kScale; ++pixel) out[pixel] = background ^ (difference & mask[pixel]);
+  const std::uint32_t ninth = dots & 1 ? foreground : background;
+  for (int copy = 0; copy < kScale; ++copy) out[8 * kScale + copy] = ninth;
+  return out + 9 * kScale;
 }
 
 std::uint32_t* DrawDots(std::uint32_t* out, unsigned dots, std::uint32_t foreground, std::uint32_t background,
@@ -54,6 +70,41 @@ std::uint32_t* DrawDots(std::uint32_t* out, unsigned dots, std::uint32_t foregro
   for (int bit = 8; bit >= 0; --bit) out = std::fill_n(out, scale, (dots >> bit) & 1 ? foreground : background);
   return out;
 }
+
+// What a cell shows on every line of its row.
+struct Cell {
+  const std::uint8_t* glyph;  // its 16 lines of dots
+  std::uint32_t foreground, background;
+  bool ninthRepeats;  // the ninth dot is the eighth again (line graphics)
+};
+
+// The cells of display memory as the attribute controller and the DAC show
+// them in a frame.
+class CellReader {
+ public:
+  CellReader(const Vga& vga, std::uint64_t frame)
+      : memory_(vga.segmentData(Vga::kColourSegment)),
+        blink_(vga.blinkEnabled()),
+        blinkHidden_(vga.blinkHidden(frame)),
+        lineGraphics_(vga.lineGraphics()) {
+    for (int i = 0; i < 16; ++i) colour_[i] = vga.textColourRgb(i);
+  }
+
+  Cell operator()(std::uint16_t address) const {
+    static constexpr std::uint8_t kBlankGlyph[16] = {};
+    const std::uint16_t offset = static_cast<std::uint16_t>(address * 2);  // wraps within the segment
+    const std::uint8_t character = memory_[offset];
+    const std::uint8_t attribute = memory_[static_cast<std::uint16_t>(offset + 1)];
+    return {blinkHidden_ && (attribute & Vga::kBlinkAttribute) ? kBlankGlyph : kFont8x16[character],
+            colour_[attribute & 0x0F], colour_[blink_ ? (attribute >> 4) & 0x07 : attribute >> 4],
+            lineGraphics_ && character >= 0xC0 && character <= 0xDF};
+  }
+
+ private:
+  const std::uint8_t* memory_;
+  std::uint32_t colour_[16];
+  bool blink_, blinkHidden_, lineGraphics_;
+};
 
 // Draws the cells of `rows` (each row of cells in view, all of them when
 // null), enlarged `scale` times into `pixels` (rows `pitch` pixels apart).
@@ -67,18 +118,15 @@ PictureRect Draw(const Vga& vga, std::uint64_t frame, const Span* rows, std::uin
     return whole;
   }
 
-  std::uint32_t colour[16];
-  for (int i = 0; i < 16; ++i) colour[i] = vga.textColourRgb(i);
-  const bool blink = vga.blinkEnabled();
-  const bool blinkHidden = vga.blinkHidden(frame);
-  const bool lineGraphics = vga.lineGraphics();
+  const CellReader readCell(vga, frame);
   const unsigned cursorFirst = vga.crtc(0x0A) & 0x1F;
   const unsigned cursorLast = vga.crtc(0x0B) & 0x1F;
   const bool cursorShown = vga.cursorShown(frame);
   const std::uint16_t cursorAt = vga.cursorLocation();
-  const std::uint8_t* memory = vga.segmentData(Vga::kColourSegment);
   const Span allColumns{0, kColumns - 1};
   const int cellWidth = 9 * scale;
+  Cell cells[kColumns];   // the row's, read at its first line drawn
+  int cursorColumn = -1;  // the cursor's cell in the row, if any
 
   // The row scan counter starts at the preset row scan. A preset beyond the
   // last scan line runs on through the 5-bit counter's empty lines (the font
@@ -86,29 +134,31 @@ PictureRect Draw(const Vga& vga, std::uint64_t frame, const Span* rows, std::uin
   std::uint16_t rowAddress = vga.latchedStartAddress();
   unsigned scan = vga.latchedRowScan();
   int row = 0;
+  bool rowRead = false;
   PictureRect drawn;
   for (int y = 0; y < kPictureHeight; ++y) {
     const Span columns = rows == nullptr ? allColumns : rows[row];
     if (!columns.empty()) {
+      if (!rowRead) {
+        for (int column = columns.first; column <= columns.last; ++column) {
+          cells[column] = readCell(static_cast<std::uint16_t>(rowAddress + column));
+        }
+        const auto cursorOffset = static_cast<std::uint16_t>(cursorAt - rowAddress);
+        cursorColumn = cursorOffset < kColumns ? cursorOffset : -1;
+        rowRead = true;
+      }
       const bool cursorLine = cursorShown && scan >= cursorFirst && scan <= cursorLast;
       std::uint32_t* const line = pixels + static_cast<std::size_t>(y) * scale * pitch + columns.first * cellWidth;
       std::uint32_t* out = line;
       for (int column = columns.first; column <= columns.last; ++column) {
-        const std::uint16_t address = static_cast<std::uint16_t>(rowAddress + column);
-        const std::uint16_t offset = static_cast<std::uint16_t>(address * 2);  // wraps within the segment
-        const std::uint8_t character = memory[offset];
-        const std::uint8_t attribute = memory[static_cast<std::uint16_t>(offset + 1)];
-        const std::uint32_t foreground = colour[attribute & 0x0F];
-        const std::uint32_t background = colour[blink ? (attribute >> 4) & 0x07 : attribute >> 4];
-        unsigned dots = scan <= kLastScanLine ? kFont8x16[character][scan] : 0;
-        if (blinkHidden && (attribute & Vga::kBlinkAttribute)) dots = 0;
-        if (cursorLine && address == cursorAt) dots = 0xFF;
-        const bool ninthRepeats = lineGraphics && character >= 0xC0 && character <= 0xDF;
+        const Cell& cell = cells[column];
+        unsigned dots = scan <= kLastScanLine ? cell.glyph[scan] : 0;
+        if (cursorLine && column == cursorColumn) dots = 0xFF;
         // The ninth dot: the eighth again for line graphics, else background.
-        dots = dots << 1 | (ninthRepeats ? dots & 1 : 0);
-        out = scale == 1 ? DrawDots<1>(out, dots, foreground, background)
-            : scale == 2 ? DrawDots<2>(out, dots, foreground, background)
-                         : DrawDots(out, dots, foreground, background, scale);
+        dots = dots << 1 | (cell.ninthRepeats ? dots & 1 : 0);
+        out = scale == 1 ? DrawDots<1>(out, dots, cell.foreground, cell.background)
+            : scale == 2 ? DrawDots<2>(out, dots, cell.foreground, cell.background)
+                         : DrawDots(out, dots, cell.foreground, cell.background, scale);
       }
       // The enlarged line's other rows are copies of its first.
       const auto width = static_cast<std::size_t>(out - line);
@@ -119,6 +169,7 @@ PictureRect Draw(const Vga& vga, std::uint64_t frame, const Span* rows, std::uin
       scan = 0;
       rowAddress = static_cast<std::uint16_t>(rowAddress + kColumns);
       ++row;
+      rowRead = false;
     } else {
       scan = (scan + 1) & 0x1F;
     }
